@@ -1,0 +1,27 @@
+// The handful of type utilities the freestanding layer uses, on top of the
+// compiler's builtin type traits, so that no standard-library header beyond
+// the freestanding ones is needed.
+#pragma once
+
+#include <concepts>
+#include <new>  // placement new only
+#include <type_traits>
+#include <utility>
+
+namespace quon {
+
+template <class T>
+inline constexpr bool is_trivial_value =
+    std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
+
+// The type at position I of a pack.
+template <unsigned I, class T, class... Ts>
+struct nth_type {
+    using type = typename nth_type<I - 1, Ts...>::type;
+};
+template <class T, class... Ts>
+struct nth_type<0, T, Ts...> {
+    using type = T;
+};
+
+}  // namespace quon

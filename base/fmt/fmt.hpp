@@ -1,0 +1,12 @@
+// Everything a formatting function or a caller of the engine needs.
+#pragma once
+
+#include "base/fmt/argument.hpp"
+#include "base/fmt/arguments.hpp"
+#include "base/fmt/basic_impls.hpp"
+#include "base/fmt/format_args.hpp"
+#include "base/fmt/formatted.hpp"
+#include "base/fmt/formatter.hpp"
+#include "base/fmt/num.hpp"
+#include "base/fmt/template.hpp"
+#include "base/fmt/write.hpp"

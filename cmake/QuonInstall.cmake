@@ -1,0 +1,26 @@
+# `cmake --install`: headers, libquon.so, the CMake package (find_package(Quon)
+# gives Quon::quon) and the pkg-config file quon.pc.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+install(TARGETS quon quon_base_interface quon_heap_interface quon_hosted_interface
+  EXPORT QuonTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+foreach(layer IN ITEMS base heap hosted)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${layer}
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quon
+    FILES_MATCHING PATTERN "*.hpp" PATTERN "*.inc")
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/quon.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quon)
+
+install(EXPORT QuonTargets NAMESPACE Quon:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Quon)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QuonConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/QuonConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Quon)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuonConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/QuonConfig.cmake ${PROJECT_BINARY_DIR}/QuonConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Quon)
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/quon.pc.in ${PROJECT_BINARY_DIR}/quon.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/quon.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,9 @@
+#include "hosted/process/abort.hpp"
+
+#include "hosted/sys/unix/raw_io.hpp"
+
+namespace quon::process {
+
+void abort() { sys::unix::abort_internal(); }
+
+}  // namespace quon::process
