@@ -22,5 +22,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuonConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/QuonConfig.cmake ${PROJECT_BINARY_DIR}/QuonConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Quon)
 
+# The .pc file finds the prefix relative to itself, so the installed tree can move.
+file(RELATIVE_PATH QUON_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" QUON_PC_TO_PREFIX "${QUON_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/quon.pc.in ${PROJECT_BINARY_DIR}/quon.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/quon.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The layers depend downwards only, and the freestanding layer uses no
+# standard-library containers, strings, streams or allocation. The build
+# already fails on an upward include (each layer sees only its own include
+# root); this also catches relative includes that would step around it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+status=0
+fail() { echo "layer check: $*"; status=1; }
+
+if grep -rnE '#include +"\.\.?/' base heap hosted; then fail "relative include"; fi
+if grep -rnE '#include +"(heap|hosted)/' base; then fail "the freestanding layer includes a higher layer"; fi
+if grep -rnE '#include +"hosted/' heap; then fail "the allocation layer includes the hosted layer"; fi
+forbidden='vector|string|string_view|map|set|unordered_map|unordered_set|list|deque|memory|iostream|sstream|fstream|ostream|istream|cstdio|cstdlib|cstring|functional|stdlib\.h|stdio\.h|string\.h|malloc\.h|unistd\.h'
+if grep -rnE "#include +<($forbidden)>" base; then fail "the freestanding layer includes a hosted header"; fi
+exit $status

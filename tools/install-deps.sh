@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what building, testing and benchmarking the library needs on a
+# Debian 12 machine, even a minimal one without a compiler. Runs apt-get
+# directly as root, through sudo otherwise; does nothing when all is present.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkg-config git python3 ca-certificates binutils
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libfmt-dev libdouble-conversion-dev libfast-float-dev libutfcpp-dev
+  libsimdjson-dev libicu-dev pdqsort-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+echo "installing: ${missing[*]}"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the library and runs every test: the plain build (which also builds
+# the benchmarks, so they keep compiling), the sanitizer build, the layer and
+# export checks, the generated-table checks, and a program built out of tree
+# against the installed package.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+tools/install-deps.sh
+tools/check-layers.sh
+
+echo "== plain build"
+cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUON_BUILD_BENCH=ON >/dev/null
+cmake --build build/plain -j "$jobs"
+tools/check-exports.sh build/plain/libquon.so
+(cd build/plain && ctest -j "$jobs" --output-on-failure --timeout 300)
+
+echo "== sanitizer build"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUON_SANITIZE=ON -DQUON_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build build/asan -j "$jobs"
+(cd build/asan && ASAN_OPTIONS=detect_leaks=0 ctest -j "$jobs" --output-on-failure --timeout 600)
+
+echo "== installed package"
+rm -rf build/stage build/consumer
+cmake --install build/plain --prefix build/stage >/dev/null
+cmake -S tests/install -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH="$root/build/stage" >/dev/null
+cmake --build build/consumer
+LD_LIBRARY_PATH="$root/build/stage/lib" build/consumer/quon_consumer
+pc_path="$root/build/stage/lib/pkgconfig"
+g++ tests/install/consumer.cpp $(PKG_CONFIG_PATH="$pc_path" pkg-config --cflags --libs quon) -o build/consumer/quon_consumer_pc
+LD_LIBRARY_PATH="$root/build/stage/lib" build/consumer/quon_consumer_pc
+echo "installed package: find_package and pkg-config consumers ran"
+
+echo "== generated tables"
+for check in tools/*/check_tables.sh; do
+  [ -e "$check" ] && bash "$check"
+done
+
+echo "all checks passed"
