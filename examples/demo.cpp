@@ -1,9 +1,76 @@
-// A tour of what the runtime library can do so far.
-#include "base/fmt/fmt.hpp"
-#include "hosted/sys_common/util.hpp"
+// A tour of what the runtime library can do so far: formatting through the
+// template engine (widths, fill, alignment, signs, radixes), and Debug forms
+// written with the builders, in plain and pretty form.
+#include <unistd.h>
+
+#include "quon.hpp"
+
+namespace demo {
+
+using namespace quon;
+
+// Standard output for the demo: every piece goes straight to descriptor 1.
+class Stdout final : public fmt::Write {
+public:
+    fmt::Result write_str(str s) override {
+        const char* p = s.data();
+        usize left = s.len();
+        while (left > 0) {
+            const ssize_t n = ::write(1, p, left);
+            if (n <= 0) return fmt::err();
+            p += n;
+            left -= static_cast<usize>(n);
+        }
+        return fmt::ok();
+    }
+};
+
+struct Point {
+    int x;
+    int y;
+};
+
+struct Shape {
+    str name;
+    Point corners[2];
+    Option<int> layer;
+};
+
+}  // namespace demo
+
+template <>
+struct quon::fmt::Impl<demo::Point, quon::fmt::Debug> {
+    static fmt::Result fmt(const demo::Point& p, Formatter& f) {
+        return f.debug_struct("Point").field("x", p.x).field("y", p.y).finish();
+    }
+};
+template <>
+struct quon::fmt::Impl<demo::Shape, quon::fmt::Debug> {
+    static fmt::Result fmt(const demo::Shape& s, Formatter& f) {
+        return f.debug_struct("Shape")
+            .field("from", s.corners[0])
+            .field("to", s.corners[1])
+            .field("layer", s.layer)
+            .finish_non_exhaustive();
+    }
+};
 
 int main() {
     using namespace quon;
-    sys_common::util::dumb_print(fmt::format_args<"[{:<8}] [{:^8}] [{:>8}]\n">(str("left"), str("mid"), str("right")));
+    demo::Stdout out;
+    auto print = [&](const fmt::Arguments& a) { (void)out.write_fmt(a); };
+
+    print(fmt::format_args<"== widths and alignment\n">());
+    print(fmt::format_args<"[{:<10}] [{:^10}] [{:>10}]\n">(str("left"), str("centre"), str("right")));
+    print(fmt::format_args<"[{:*^10}] [{:.5}] [{:>3$}]\n">(str("fill"), str("truncated"), str("dyn"), 7));
+    print(fmt::format_args<"[{:+}] [{:08}] [{:#x}] [{:#b}] [{:o}]\n">(42, -42, 255, 5, 8));
+
+    print(fmt::format_args<"== Debug builders\n">());
+    const demo::Point p{3, -4};
+    const demo::Shape shape{"square", {{0, 0}, {2, 2}}, Some(1)};
+    const Option<int> none;
+    const Result<int, demo::Point> bad = Err(p);
+    print(fmt::format_args<"{:?}\n{:?} {:?} {:?}\n">(p, Option<demo::Point>(Some(p)), none, bad));
+    print(fmt::format_args<"{:?}\n{:#?}\n">(shape, shape));
     return 0;
 }
