@@ -33,6 +33,10 @@ Result Impl<Alignment, Debug>::fmt(const Alignment& a, Formatter& f) {
     return f.write_str("Center");
 }
 
+Result Impl<BorrowedPlaceholder, Debug>::fmt(const BorrowedPlaceholder&, Formatter& f) {
+    return f.write_str("<borrowed>");
+}
+
 Result Impl<Arguments, Display>::fmt(const Arguments& a, Formatter& f) { return write(f.output(), a); }
 
 }  // namespace quon::fmt

@@ -51,6 +51,22 @@ struct Impl<Arguments, Debug> {
     static Result fmt(const Arguments& a, Formatter& f) { return Impl<Arguments, Display>::fmt(a, f); }
 };
 
+// What a borrowed cell shows in place of a value it cannot lend out.
+struct BorrowedPlaceholder {};
+template <>
+struct Impl<BorrowedPlaceholder, Debug> {
+    static Result fmt(const BorrowedPlaceholder&, Formatter& f);
+};
+
+// The type of a value that cannot exist; its Display is unreachable.
+struct Never {
+    Never() = delete;
+};
+template <>
+struct Impl<Never, Display> {
+    [[noreturn]] static Result fmt(const Never&, Formatter&) { __builtin_trap(); }
+};
+
 // The error interface's description of `fmt::Error`.
 inline str description(const Error&) { return "an error occurred when formatting an argument"; }
 

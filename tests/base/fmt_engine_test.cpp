@@ -121,6 +121,39 @@ TEST(FrontEnd, DefaultArgumentsInOrderUseTheFormWithoutSpecs) {
     EXPECT_TRUE(padded.get().specs().is_some());
 }
 
+// Records how each piece reached the sink.
+class CallLog final : public Write {
+public:
+    Result write_str(str s) override {
+        log += "s(" + std::string(s.data(), s.len()) + ")";
+        return ok();
+    }
+    Result write_char(char32_t c) override {
+        log += "c(" + std::string(1, static_cast<char>(c)) + ")";
+        return ok();
+    }
+    std::string log;
+};
+
+TEST(BasicTypes, FormattingFunctions) {
+    CallLog plain;
+    ASSERT_TRUE(write(plain, format_args<"{}">(U'x')).is_ok());
+    EXPECT_EQ(plain.log, "s()c(x)");  // no width or precision: straight to write_char
+    CallLog padded;
+    ASSERT_TRUE(write(padded, format_args<"{:>2}">(U'x')).is_ok());
+    EXPECT_EQ(padded.log, "s()c( )s(x)");  // fill through write_char, text through write_str
+
+    EXPECT_EQ((render<"{:?}|{}|{:?}|{:?}|{:?}">(Unit{}, Error{}, Error{}, Alignment::Center, BorrowedPlaceholder{})),
+              "()|an error occurred when formatting an argument|Error|Center|<borrowed>");
+    EXPECT_EQ((render<"{:>8?}|{:>4?}">(Unit{}, Alignment::Left)), "      ()|Left");  // Alignment is not padded
+    // A nested template ignores the outer width and alignment.
+    EXPECT_EQ((render<"[{:>10}]">(format_args<"{}-{}">(1, 2).get())), "[1-2]");
+    int x = 0;
+    const std::string p = render<"{:p}">(&x);
+    EXPECT_EQ(p.substr(0, 2), "0x");
+    EXPECT_EQ(std::stoull(p.substr(2), nullptr, 16), reinterpret_cast<std::uintptr_t>(&x));
+}
+
 TEST(CharCount, CountsScalarValuesAcrossWordBoundaries) {
     EXPECT_EQ(char_count(""), 0u);
     EXPECT_EQ(char_count("abcdefghijk"), 11u);

@@ -44,3 +44,23 @@ TEST(FatalErrorDeathTest, DumbPrintWritesUnbufferedAndIgnoresAClosedDescriptor) 
 
 }  // namespace
 }  // namespace quon
+
+namespace quon {
+namespace {
+
+class NullSink final : public fmt::Write {
+public:
+    fmt::Result write_str(str) override { return fmt::ok(); }
+};
+
+TEST(CountMarkerDeathTest, RunningTheMarkerTraps) {
+    const usize n = 3;
+    NullSink out;
+    fmt::Formatter f(out);
+    EXPECT_EXIT((void)fmt::ArgumentV1::from_usize(n).call(f), KilledBySignal(SIGILL), "");
+    EXPECT_EQ(fmt::ArgumentV1::from_usize(n).as_usize().unwrap(), 3u);
+    EXPECT_TRUE(fmt::ArgumentV1::make<fmt::Display>(n).as_usize().is_none());
+}
+
+}  // namespace
+}  // namespace quon
