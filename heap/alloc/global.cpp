@@ -1,5 +1,7 @@
 #include "heap/alloc/global.hpp"
 
+#include "base/fmt/formatter.hpp"
+
 extern "C" {
 
 void* __quon_alloc(quon::usize size, quon::usize align) { return __qdl_alloc(size, align); }
@@ -11,3 +13,9 @@ void* __quon_alloc_zeroed(quon::usize size, quon::usize align) { return __qdl_al
 void __quon_alloc_error_handler(quon::usize size, quon::usize align) { __qg_oom(size, align); }
 
 }
+
+namespace quon::fmt {
+
+Result Impl<alloc::Global, Debug>::fmt(const alloc::Global&, Formatter& f) { return f.write_str("Global"); }
+
+}  // namespace quon::fmt
