@@ -1,55 +1,52 @@
-// The system allocator behind the allocation entry points: malloc, calloc,
-// realloc, and posix_memalign for alignments malloc does not guarantee.
-#include <cstdlib>
-#include <cstring>
+#include "hosted/alloc/system.hpp"
 
-#include "base/core/types.hpp"
-#include "heap/alloc/global.hpp"
+#include "base/fmt/formatter.hpp"
+#include "hosted/sys/unix/alloc.hpp"
+#include "hosted/sys_common/alloc.hpp"
 
+namespace quon::alloc {
 namespace {
 
-using quon::usize;
+// posix_memalign requires at least the pointer size.
+constexpr usize POINTER_ALIGN = sizeof(void*);
 
-// The alignment malloc, calloc and realloc guarantee.
-constexpr usize MIN_ALIGN = 16;
-// posix_memalign takes at most this alignment here; larger requests fail.
-constexpr usize MAX_ALIGN = usize{1} << 31;
+bool malloc_serves(usize size, usize align) { return align <= MIN_ALIGN && align <= size; }
 
 void* aligned_malloc(usize size, usize align) {
-    if (align > MAX_ALIGN) return nullptr;
-    void* p = nullptr;
-    if (posix_memalign(&p, align > sizeof(void*) ? align : sizeof(void*), size) != 0) return nullptr;
-    return p;
+    if (align > MAX_SYSTEM_ALIGN) return nullptr;
+    return sys::unix::posix_memalign(align > POINTER_ALIGN ? align : POINTER_ALIGN, size);
 }
 
 }  // namespace
+}  // namespace quon::alloc
 
 extern "C" {
 
+using quon::usize;
+
 void* __qdl_alloc(usize size, usize align) {
-    if (align <= MIN_ALIGN && align <= size) return std::malloc(size);
-    return aligned_malloc(size, align);
+    if (quon::alloc::malloc_serves(size, align)) return quon::sys::unix::malloc(size);
+    return quon::alloc::aligned_malloc(size, align);
 }
 
 void* __qdl_alloc_zeroed(usize size, usize align) {
-    if (align <= MIN_ALIGN && align <= size) return std::calloc(size, 1);
-    void* p = aligned_malloc(size, align);
-    if (p != nullptr) std::memset(p, 0, size);
+    if (quon::alloc::malloc_serves(size, align)) return quon::sys::unix::calloc(size, 1);
+    void* p = quon::alloc::aligned_malloc(size, align);
+    if (p != nullptr) quon::mem::fill(p, 0, size);
     return p;
 }
 
-void __qdl_dealloc(void* ptr, usize, usize) { std::free(ptr); }
+void __qdl_dealloc(void* ptr, usize, usize) { quon::sys::unix::free(ptr); }
 
 void* __qdl_realloc(void* ptr, usize old_size, usize align, usize new_size) {
-    if (align <= MIN_ALIGN && align <= new_size) return std::realloc(ptr, new_size);
-    // A fresh block; the old one stays untouched when that fails.
-    void* p = __qdl_alloc(new_size, align);
-    if (p == nullptr) return nullptr;
-    std::memcpy(p, ptr, old_size < new_size ? old_size : new_size);
-    std::free(ptr);
-    return p;
+    if (quon::alloc::malloc_serves(new_size, align)) return quon::sys::unix::realloc(ptr, new_size);
+    return quon::sys_common::alloc::realloc_fallback(ptr, old_size, align, new_size);
 }
 
-void __qg_oom(usize, usize) { std::abort(); }
-
 }
+
+namespace quon::fmt {
+
+Result Impl<alloc::System, Debug>::fmt(const alloc::System&, Formatter& f) { return f.write_str("System"); }
+
+}  // namespace quon::fmt
