@@ -6,7 +6,7 @@ lib=$1
 symbols=(
   __quon_alloc __quon_dealloc __quon_realloc __quon_alloc_zeroed
   __qdl_alloc __qdl_dealloc __qdl_realloc __qdl_alloc_zeroed
-  __qg_oom
+  __qg_oom __qdl_oom quon_oom
   quon_begin_unwind __quon_drop_panic __quon_foreign_exception
 )
 exported=$(nm -D --defined-only "$lib" | awk '{print $3}')
