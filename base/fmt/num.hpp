@@ -1,115 +1,186 @@
 // Formatting functions of the integer types and of raw pointers.
 //
-// Every integer type supports Display, Debug, Binary, Octal, LowerHex,
-// UpperHex, LowerExp and UpperExp; raw pointers support Pointer and Debug.
-// The inline specialisations widen the value and call one shared routine per
-// form: 64 bits and narrower share the 64-bit routines, the 128-bit types have
-// their own.
+// Every integer type (8 to 128 bits, signed and unsigned) supports Display,
+// Debug, Binary, Octal, LowerHex, UpperHex, LowerExp and UpperExp; raw
+// pointers support Pointer and Debug. None of them writes a sign, prefix or
+// padding itself: the digits go to `Formatter::pad_integral`, the exponent
+// forms to `Formatter::pad_formatted_parts`. Everything is rendered into
+// fixed-size stack buffers; nothing allocates.
+//
+// Types of 64 bits or fewer are widened to 64 bits and share one routine per
+// form; the 128-bit types have their own.
 #pragma once
 
 #include "base/core/traits.hpp"
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
+#include "base/fmt/formatter.hpp"
+#include "base/num/int_traits.hpp"
+#include "base/str/str.hpp"
 
 namespace quon::fmt {
 
 // The integer types that format as numbers (not bool, not the character types).
 template <class T>
-concept Integer = std::is_integral_v<T> && !__is_same(T, bool) && !__is_same(T, char) &&
-                  !__is_same(T, wchar_t) && !__is_same(T, char8_t) && !__is_same(T, char16_t) &&
-                  !__is_same(T, char32_t);
+concept Integer = quon::num::Integer<T>;
+
+// The public part of this header is the set of `Impl` specialisations at its
+// end. Implementation details (namespace `num`) follow.
 
 namespace num {
 
-enum class Radix : u8 { Binary, Octal, LowerHex, UpperHex };
+// The conversions the generic routines use. Narrowing keeps the low bits;
+// widening sign-extends a signed type and zero-extends an unsigned one.
+template <Integer T>
+struct DisplayInt {
+    static constexpr T zero() { return T{0}; }
+    static constexpr T from_u8(u8 v) { return static_cast<T>(v); }
+    static constexpr u8 to_u8(T v) { return static_cast<u8>(v); }
+    static constexpr u16 to_u16(T v) { return static_cast<u16>(v); }
+    static constexpr u32 to_u32(T v) { return static_cast<u32>(v); }
+    static constexpr u64 to_u64(T v) { return static_cast<u64>(v); }
+    static constexpr u128 to_u128(T v) { return static_cast<u128>(v); }
+};
+
+template <Integer T>
+inline constexpr bool is_wide = sizeof(T) > 8;
+
+// Both decimal buffers hold the 39 digits of the largest 128-bit value.
+inline constexpr usize DEC_BUF_LEN = 39;
 
 // Decimal digits of a magnitude, signed through `pad_integral`.
 Result fmt_u64(u64 magnitude, bool is_nonnegative, Formatter& f);
 Result fmt_u128(u128 magnitude, bool is_nonnegative, Formatter& f);
-// Digits of a bit pattern in the given radix; never a minus sign.
-Result fmt_radix_u64(u64 bits, Radix radix, Formatter& f);
-Result fmt_radix_u128(u128 bits, Radix radix, Formatter& f);
-// Scientific notation ("e" or "E" when `upper`).
+
+// Writes the decimal digits of `n` into `buf` just before `*curr` and moves
+// `*curr` back to the first digit. Requires room for 20 digits: panics with
+// "assertion failed: *curr > 19" otherwise.
+void parse_u64_into(u64 n, char* buf, usize* curr);
+
+// Scientific notation ("e", or "E" when `upper`), precision-aware.
 Result exp_u64(u64 magnitude, bool is_nonnegative, bool upper, Formatter& f);
 Result exp_u128(u128 magnitude, bool is_nonnegative, bool upper, Formatter& f);
-// "0x" and the lower-case hexadecimal address.
-Result fmt_pointer(const void* pointer, Formatter& f);
 
-template <Integer T>
-constexpr bool is_wide = sizeof(T) > 8;
+// The radix descriptors (`GenericRadix`): base, the prefix handed to
+// `pad_integral`, and `digit`, which maps a digit value to its character and
+// panics with "number not in the range 0..={max}: {x}" for a value above the
+// largest digit.
+[[noreturn, gnu::cold]] void digit_out_of_range(u8 max, u8 x);
 
-// Sign and magnitude of a value, widened to the working width W.
+template <u8 Base, u8 Shift, const char* Digits>
+struct RadixDescriptor {
+    static constexpr u8 BASE = Base;
+    static constexpr u8 SHIFT = Shift;  // bits per digit
+    static constexpr u8 MAX_DIGIT = Base - 1;
+
+    static constexpr u8 digit(u8 x) {
+        if (x > MAX_DIGIT) [[unlikely]]
+            digit_out_of_range(MAX_DIGIT, x);
+        return static_cast<u8>(Digits[x]);
+    }
+};
+
+inline constexpr char LOWER_DIGITS[] = "0123456789abcdef";
+inline constexpr char UPPER_DIGITS[] = "0123456789ABCDEF";
+
+struct Binary : RadixDescriptor<2, 1, LOWER_DIGITS> {
+    static constexpr str PREFIX = "0b";
+};
+struct Octal : RadixDescriptor<8, 3, LOWER_DIGITS> {
+    static constexpr str PREFIX = "0o";
+};
+struct LowerHex : RadixDescriptor<16, 4, LOWER_DIGITS> {
+    static constexpr str PREFIX = "0x";
+};
+// Upper-case digits, but the same lower-case prefix as `LowerHex`.
+struct UpperHex : RadixDescriptor<16, 4, UPPER_DIGITS> {
+    static constexpr str PREFIX = "0x";
+};
+
+template <class R>
+concept GenericRadix = requires(u8 x) {
+    { R::digit(x) } -> std::same_as<u8>;
+    { R::PREFIX } -> std::convertible_to<str>;
+    R::SHIFT;
+};
+
+// Digits of a bit pattern (zero-extended from the type's own width); never a
+// minus sign. Instantiated for the four descriptors.
+template <GenericRadix R>
+Result fmt_radix_u64(u64 bits, Formatter& f);
+template <GenericRadix R>
+Result fmt_radix_u128(u128 bits, Formatter& f);
+
+// "0x" and the lower-case hexadecimal address; under `alternate` zero-padded
+// to 18 characters unless a width is set. Width and flags are restored.
+Result fmt_pointer(usize address, Formatter& f);
+
+// Sign and magnitude of a value at the working width W: the magnitude is the
+// two's-complement negation in W, so the most negative value is exact.
 template <class W, Integer T>
 constexpr W magnitude(T v) {
-    if constexpr (std::is_signed_v<T>) {
-        W bits = static_cast<W>(v);  // sign-extends
-        return v < 0 ? static_cast<W>(0) - bits : bits;
-    } else {
-        return static_cast<W>(v);
-    }
+    const W bits = static_cast<W>(v);  // sign-extends
+    if constexpr (quon::num::is_signed<T>)
+        return v < 0 ? static_cast<W>(W{0} - bits) : bits;
+    else
+        return bits;
+}
+template <Integer T>
+constexpr bool is_nonnegative(T v) {
+    if constexpr (quon::num::is_signed<T>)
+        return v >= 0;
+    else
+        return true;
 }
 
-// The bit pattern at the type's own width, zero-extended.
+// The bit pattern at the type's own width, zero-extended to W.
 template <class W, Integer T>
 constexpr W bit_pattern(T v) {
-    return static_cast<W>(static_cast<std::make_unsigned_t<T>>(v));
+    return static_cast<W>(static_cast<quon::num::Unsigned<T>>(v));
 }
 
-template <Integer T>
-Result decimal(T v, Formatter& f) {
+template <GenericRadix R, Integer T>
+Result radix(T v, Formatter& f) {
     if constexpr (is_wide<T>)
-        return fmt_u128(magnitude<u128>(v), v >= 0, f);
+        return fmt_radix_u128<R>(bit_pattern<u128>(v), f);
     else
-        return fmt_u64(magnitude<u64>(v), v >= 0, f);
+        return fmt_radix_u64<R>(bit_pattern<u64>(v), f);
 }
-template <Integer T>
-Result radix(T v, Radix r, Formatter& f) {
-    if constexpr (is_wide<T>)
-        return fmt_radix_u128(bit_pattern<u128>(v), r, f);
-    else
-        return fmt_radix_u64(bit_pattern<u64>(v), r, f);
-}
+
 template <Integer T>
 Result exponent(T v, bool upper, Formatter& f) {
     if constexpr (is_wide<T>)
-        return exp_u128(magnitude<u128>(v), v >= 0, upper, f);
+        return exp_u128(magnitude<u128>(v), is_nonnegative(v), upper, f);
     else
-        return exp_u64(magnitude<u64>(v), v >= 0, upper, f);
+        return exp_u64(magnitude<u64>(v), is_nonnegative(v), upper, f);
 }
-// Debug: hexadecimal under the debug-hex flags, decimal otherwise.
-Result debug_u64(u64 magnitude, u64 bits, bool is_nonnegative, Formatter& f);
-Result debug_u128(u128 magnitude, u128 bits, bool is_nonnegative, Formatter& f);
 
 }  // namespace num
 
 template <Integer T>
 struct Impl<T, Display> {
-    static Result fmt(const T& v, Formatter& f) { return num::decimal(v, f); }
-};
-template <Integer T>
-struct Impl<T, Debug> {
     static Result fmt(const T& v, Formatter& f) {
         if constexpr (num::is_wide<T>)
-            return num::debug_u128(num::magnitude<u128>(v), num::bit_pattern<u128>(v), v >= 0, f);
+            return num::fmt_u128(num::magnitude<u128>(v), num::is_nonnegative(v), f);
         else
-            return num::debug_u64(num::magnitude<u64>(v), num::bit_pattern<u64>(v), v >= 0, f);
+            return num::fmt_u64(num::magnitude<u64>(v), num::is_nonnegative(v), f);
     }
 };
 template <Integer T>
 struct Impl<T, Binary> {
-    static Result fmt(const T& v, Formatter& f) { return num::radix(v, num::Radix::Binary, f); }
+    static Result fmt(const T& v, Formatter& f) { return num::radix<num::Binary>(v, f); }
 };
 template <Integer T>
 struct Impl<T, Octal> {
-    static Result fmt(const T& v, Formatter& f) { return num::radix(v, num::Radix::Octal, f); }
+    static Result fmt(const T& v, Formatter& f) { return num::radix<num::Octal>(v, f); }
 };
 template <Integer T>
 struct Impl<T, LowerHex> {
-    static Result fmt(const T& v, Formatter& f) { return num::radix(v, num::Radix::LowerHex, f); }
+    static Result fmt(const T& v, Formatter& f) { return num::radix<num::LowerHex>(v, f); }
 };
 template <Integer T>
 struct Impl<T, UpperHex> {
-    static Result fmt(const T& v, Formatter& f) { return num::radix(v, num::Radix::UpperHex, f); }
+    static Result fmt(const T& v, Formatter& f) { return num::radix<num::UpperHex>(v, f); }
 };
 template <Integer T>
 struct Impl<T, LowerExp> {
@@ -119,14 +190,24 @@ template <Integer T>
 struct Impl<T, UpperExp> {
     static Result fmt(const T& v, Formatter& f) { return num::exponent(v, true, f); }
 };
+// Hexadecimal under the debug-hex flags (lower-case tested first), decimal otherwise.
+template <Integer T>
+struct Impl<T, Debug> {
+    static Result fmt(const T& v, Formatter& f) {
+        if (f.debug_lower_hex()) return Impl<T, LowerHex>::fmt(v, f);
+        if (f.debug_upper_hex()) return Impl<T, UpperHex>::fmt(v, f);
+        return Impl<T, Display>::fmt(v, f);
+    }
+};
 
+// Object and function pointers alike.
 template <class T>
 struct Impl<T*, Pointer> {
-    static Result fmt(T* const& p, Formatter& f) { return num::fmt_pointer(p, f); }
+    static Result fmt(T* const& p, Formatter& f) { return num::fmt_pointer(reinterpret_cast<usize>(p), f); }
 };
 template <class T>
 struct Impl<T*, Debug> {
-    static Result fmt(T* const& p, Formatter& f) { return num::fmt_pointer(p, f); }
+    static Result fmt(T* const& p, Formatter& f) { return num::fmt_pointer(reinterpret_cast<usize>(p), f); }
 };
 
 }  // namespace quon::fmt
