@@ -4,8 +4,6 @@
 
 namespace quon::fmt {
 
-Result Impl<str, Display>::fmt(const str& s, Formatter& f) { return f.pad(s); }
-
 Result Impl<bool, Display>::fmt(const bool& b, Formatter& f) { return f.pad(b ? str("true") : str("false")); }
 
 Result Impl<char32_t, Display>::fmt(const char32_t& c, Formatter& f) {

@@ -4,13 +4,14 @@
 
 #include "base/fmt/argument.hpp"
 #include "base/fmt/arguments.hpp"
+#include "base/fmt/formatter.hpp"
 #include "base/str/str.hpp"
 
 namespace quon::fmt {
 
 template <>
 struct Impl<str, Display> {
-    static Result fmt(const str& s, Formatter& f);
+    static Result fmt(const str& s, Formatter& f) { return f.pad(s); }
 };
 // A string literal formats as its text.
 template <usize N>

@@ -70,9 +70,8 @@ Result Formatter::write_padding(usize count) {
     return ok();
 }
 
-Result Formatter::pad(str text) {
-    if (width_.is_none() && precision_.is_none()) return out_->write_str(text);
-
+// Precision, width or both are set.
+Result Formatter::pad_slow(str text) {
     usize chars;
     if (precision_.is_some()) {
         // Cut after the p-th character; count characters on the way.

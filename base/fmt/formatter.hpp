@@ -34,7 +34,11 @@ public:
 
     // Writes `text` honouring precision (a cut after that many characters),
     // width, fill and alignment (default Left).
-    Result pad(str text);
+    Result pad(str text) {
+        if (width_.is_none() && precision_.is_none()) [[likely]]
+            return out_->write_str(text);
+        return pad_slow(text);
+    }
 
     // Writes a number whose digits are already rendered: the sign ('-' when
     // not nonnegative, '+' under `sign_plus`), `prefix` under `alternate`, then
@@ -91,6 +95,7 @@ private:
     friend Result write(Write& output, const Arguments& arguments);
 
     bool flag(Flag f) const { return (flags_ >> f) & 1; }
+    Result pad_slow(str text);
     Result write_padding(usize count);
 
     u32 flags_;
