@@ -1,0 +1,159 @@
+// Block-at-a-time byte search.
+//
+// The middle of the text is scanned in 16-byte blocks at 16-byte-aligned
+// addresses, four blocks per step while at least 64 bytes remain and then one
+// block per step. The unaligned head and tail are covered by one unaligned
+// block each, which may overlap bytes already known not to match; that is why
+// the overlap never changes the answer. Texts shorter than one block are read
+// as two overlapping words (8 or 4 bytes) or, below 4 bytes, byte by byte, so
+// no load ever reaches outside the text.
+#include "base/slice/memchr.hpp"
+
+#include "base/slice/internal/block16.hpp"
+
+namespace quon::slice {
+namespace {
+
+using internal::Block16;
+
+constexpr u64 ONES = 0x0101010101010101ULL;
+constexpr u64 HIGHS = 0x8080808080808080ULL;
+
+template <class W>
+W load_le(const u8* p) {
+    W w;
+    mem::copy(&w, p, sizeof(W));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    if constexpr (sizeof(W) == 8)
+        w = __builtin_bswap64(w);
+    else
+        w = __builtin_bswap32(w);
+#endif
+    return w;
+}
+
+// Top bit of every byte of v that is zero, exactly (no borrow into higher
+// bytes), so both the lowest and the highest flag are right.
+template <class W>
+W zero_flags(W v) {
+    const W low7 = static_cast<W>(~HIGHS);
+    return static_cast<W>(~(((v & low7) + low7) | v | low7));
+}
+
+template <class W>
+Option<usize> first_in_word(W word, u8 x) {
+    W flags = zero_flags<W>(word ^ static_cast<W>(ONES * x));
+    if (flags == 0) return None;
+    return Some(static_cast<usize>(__builtin_ctzll(flags) / 8));
+}
+
+template <class W>
+Option<usize> last_in_word(W word, u8 x) {
+    W flags = zero_flags<W>(word ^ static_cast<W>(ONES * x));
+    if (flags == 0) return None;
+    return Some(static_cast<usize>((63 - __builtin_clzll(flags)) / 8));
+}
+
+// n < 16.
+Option<usize> memchr_short(u8 x, const u8* p, usize n) {
+    if (n >= 8) {
+        if (Option<usize> i = first_in_word(load_le<u64>(p), x); i.is_some()) return i;
+        if (Option<usize> i = first_in_word(load_le<u64>(p + n - 8), x); i.is_some()) return Some(n - 8 + i.value());
+        return None;
+    }
+    if (n >= 4) {
+        if (Option<usize> i = first_in_word(load_le<u32>(p), x); i.is_some()) return i;
+        if (Option<usize> i = first_in_word(load_le<u32>(p + n - 4), x); i.is_some()) return Some(n - 4 + i.value());
+        return None;
+    }
+    for (usize i = 0; i < n; ++i)
+        if (p[i] == x) return Some(i);
+    return None;
+}
+
+Option<usize> memrchr_short(u8 x, const u8* p, usize n) {
+    if (n >= 8) {
+        if (Option<usize> i = last_in_word(load_le<u64>(p + n - 8), x); i.is_some()) return Some(n - 8 + i.value());
+        return last_in_word(load_le<u64>(p), x);
+    }
+    if (n >= 4) {
+        if (Option<usize> i = last_in_word(load_le<u32>(p + n - 4), x); i.is_some()) return Some(n - 4 + i.value());
+        return last_in_word(load_le<u32>(p), x);
+    }
+    for (usize i = n; i > 0; --i)
+        if (p[i - 1] == x) return Some(i - 1);
+    return None;
+}
+
+inline usize first_bit(u32 mask) { return static_cast<usize>(__builtin_ctz(mask)); }
+inline usize last_bit(u32 mask) { return static_cast<usize>(31 - __builtin_clz(mask)); }
+
+inline usize misalignment(const u8* p) { return reinterpret_cast<usize>(p) & 15; }
+
+}  // namespace
+
+Option<usize> memchr(u8 x, Slice<const u8> text) {
+    const u8* p = text.data();
+    const usize n = text.len();
+    if (n < 16) return memchr_short(x, p, n);
+
+    const Block16 needle = Block16::splat(x);
+    if (u32 m = Block16::load(p).eq_mask(needle)) return Some(first_bit(m));
+
+    usize offset = 16 - misalignment(p);  // first aligned block past the head
+    while (offset + 64 <= n) {
+        const Block16 a = Block16::load_aligned(p + offset).eq(needle);
+        const Block16 b = Block16::load_aligned(p + offset + 16).eq(needle);
+        const Block16 c = Block16::load_aligned(p + offset + 32).eq(needle);
+        const Block16 d = Block16::load_aligned(p + offset + 48).eq(needle);
+        if (((a | b) | (c | d)).top_bits() != 0) {
+            if (u32 m = a.top_bits()) return Some(offset + first_bit(m));
+            if (u32 m = b.top_bits()) return Some(offset + 16 + first_bit(m));
+            if (u32 m = c.top_bits()) return Some(offset + 32 + first_bit(m));
+            return Some(offset + 48 + first_bit(d.top_bits()));
+        }
+        offset += 64;
+    }
+    while (offset + 16 <= n) {
+        if (u32 m = Block16::load_aligned(p + offset).eq_mask(needle)) return Some(offset + first_bit(m));
+        offset += 16;
+    }
+    if (offset < n) {
+        if (u32 m = Block16::load(p + n - 16).eq_mask(needle)) return Some(n - 16 + first_bit(m));
+    }
+    return None;
+}
+
+Option<usize> memrchr(u8 x, Slice<const u8> text) {
+    const u8* p = text.data();
+    const usize n = text.len();
+    if (n < 16) return memrchr_short(x, p, n);
+
+    const Block16 needle = Block16::splat(x);
+    if (u32 m = Block16::load(p + n - 16).eq_mask(needle)) return Some(n - 16 + last_bit(m));
+
+    usize end = n - misalignment(p + n);  // end of the last aligned block before the tail
+    while (end >= 64) {
+        const Block16 a = Block16::load_aligned(p + end - 64).eq(needle);
+        const Block16 b = Block16::load_aligned(p + end - 48).eq(needle);
+        const Block16 c = Block16::load_aligned(p + end - 32).eq(needle);
+        const Block16 d = Block16::load_aligned(p + end - 16).eq(needle);
+        if (((a | b) | (c | d)).top_bits() != 0) {
+            if (u32 m = d.top_bits()) return Some(end - 16 + last_bit(m));
+            if (u32 m = c.top_bits()) return Some(end - 32 + last_bit(m));
+            if (u32 m = b.top_bits()) return Some(end - 48 + last_bit(m));
+            return Some(end - 64 + last_bit(a.top_bits()));
+        }
+        end -= 64;
+    }
+    while (end >= 16) {
+        if (u32 m = Block16::load_aligned(p + end - 16).eq_mask(needle)) return Some(end - 16 + last_bit(m));
+        end -= 16;
+    }
+    if (end > 0) {
+        if (u32 m = Block16::load(p).eq_mask(needle)) return Some(last_bit(m));
+    }
+    return None;
+}
+
+}  // namespace quon::slice
