@@ -1,7 +1,8 @@
 // Block-at-a-time byte search.
 //
 // The middle of the text is scanned in 16-byte blocks at 16-byte-aligned
-// addresses, four blocks per step while at least 64 bytes remain and then one
+// addresses, eight blocks per step while at least 128 bytes remain (a hit leaves the
+// wide loop for the one-block loop, which pins it down) and then one
 // block per step. The unaligned head and tail are covered by one unaligned
 // block each, which may overlap bytes already known not to match; that is why
 // the overlap never changes the answer. Texts shorter than one block are read
@@ -41,48 +42,48 @@ W zero_flags(W v) {
 }
 
 template <class W>
-Option<usize> first_in_word(W word, u8 x) {
+usize first_in_word(W word, u8 x) {
     W flags = zero_flags<W>(word ^ static_cast<W>(ONES * x));
-    if (flags == 0) return None;
-    return Some(static_cast<usize>(__builtin_ctzll(flags) / 8));
+    if (flags == 0) return NOT_FOUND;
+    return (static_cast<usize>(__builtin_ctzll(flags) / 8));
 }
 
 template <class W>
-Option<usize> last_in_word(W word, u8 x) {
+usize last_in_word(W word, u8 x) {
     W flags = zero_flags<W>(word ^ static_cast<W>(ONES * x));
-    if (flags == 0) return None;
-    return Some(static_cast<usize>((63 - __builtin_clzll(flags)) / 8));
+    if (flags == 0) return NOT_FOUND;
+    return (static_cast<usize>((63 - __builtin_clzll(flags)) / 8));
 }
 
 // n < 16.
-Option<usize> memchr_short(u8 x, const u8* p, usize n) {
+usize memchr_short(u8 x, const u8* p, usize n) {
     if (n >= 8) {
-        if (Option<usize> i = first_in_word(load_le<u64>(p), x); i.is_some()) return i;
-        if (Option<usize> i = first_in_word(load_le<u64>(p + n - 8), x); i.is_some()) return Some(n - 8 + i.value());
-        return None;
+        if (usize i = first_in_word(load_le<u64>(p), x); i != NOT_FOUND) return i;
+        if (usize i = first_in_word(load_le<u64>(p + n - 8), x); i != NOT_FOUND) return (n - 8 + i);
+        return NOT_FOUND;
     }
     if (n >= 4) {
-        if (Option<usize> i = first_in_word(load_le<u32>(p), x); i.is_some()) return i;
-        if (Option<usize> i = first_in_word(load_le<u32>(p + n - 4), x); i.is_some()) return Some(n - 4 + i.value());
-        return None;
+        if (usize i = first_in_word(load_le<u32>(p), x); i != NOT_FOUND) return i;
+        if (usize i = first_in_word(load_le<u32>(p + n - 4), x); i != NOT_FOUND) return (n - 4 + i);
+        return NOT_FOUND;
     }
     for (usize i = 0; i < n; ++i)
-        if (p[i] == x) return Some(i);
-    return None;
+        if (p[i] == x) return (i);
+    return NOT_FOUND;
 }
 
-Option<usize> memrchr_short(u8 x, const u8* p, usize n) {
+usize memrchr_short(u8 x, const u8* p, usize n) {
     if (n >= 8) {
-        if (Option<usize> i = last_in_word(load_le<u64>(p + n - 8), x); i.is_some()) return Some(n - 8 + i.value());
+        if (usize i = last_in_word(load_le<u64>(p + n - 8), x); i != NOT_FOUND) return (n - 8 + i);
         return last_in_word(load_le<u64>(p), x);
     }
     if (n >= 4) {
-        if (Option<usize> i = last_in_word(load_le<u32>(p + n - 4), x); i.is_some()) return Some(n - 4 + i.value());
+        if (usize i = last_in_word(load_le<u32>(p + n - 4), x); i != NOT_FOUND) return (n - 4 + i);
         return last_in_word(load_le<u32>(p), x);
     }
     for (usize i = n; i > 0; --i)
-        if (p[i - 1] == x) return Some(i - 1);
-    return None;
+        if (p[i - 1] == x) return (i - 1);
+    return NOT_FOUND;
 }
 
 inline usize first_bit(u32 mask) { return static_cast<usize>(__builtin_ctz(mask)); }
@@ -92,68 +93,56 @@ inline usize misalignment(const u8* p) { return reinterpret_cast<usize>(p) & 15;
 
 }  // namespace
 
-Option<usize> memchr(u8 x, Slice<const u8> text) {
-    const u8* p = text.data();
-    const usize n = text.len();
+usize memchr_raw(u8 x, const u8* p, usize n) {
     if (n < 16) return memchr_short(x, p, n);
 
     const Block16 needle = Block16::splat(x);
-    if (u32 m = Block16::load(p).eq_mask(needle)) return Some(first_bit(m));
+    if (u32 m = Block16::load(p).eq_mask(needle)) return (first_bit(m));
 
     usize offset = 16 - misalignment(p);  // first aligned block past the head
-    while (offset + 64 <= n) {
-        const Block16 a = Block16::load_aligned(p + offset).eq(needle);
-        const Block16 b = Block16::load_aligned(p + offset + 16).eq(needle);
-        const Block16 c = Block16::load_aligned(p + offset + 32).eq(needle);
-        const Block16 d = Block16::load_aligned(p + offset + 48).eq(needle);
-        if (((a | b) | (c | d)).top_bits() != 0) {
-            if (u32 m = a.top_bits()) return Some(offset + first_bit(m));
-            if (u32 m = b.top_bits()) return Some(offset + 16 + first_bit(m));
-            if (u32 m = c.top_bits()) return Some(offset + 32 + first_bit(m));
-            return Some(offset + 48 + first_bit(d.top_bits()));
-        }
-        offset += 64;
+    while (offset + 128 <= n) {
+        const u8* q = p + offset;
+        const Block16 a = Block16::load_aligned(q).eq(needle) | Block16::load_aligned(q + 16).eq(needle);
+        const Block16 b = Block16::load_aligned(q + 32).eq(needle) | Block16::load_aligned(q + 48).eq(needle);
+        const Block16 c = Block16::load_aligned(q + 64).eq(needle) | Block16::load_aligned(q + 80).eq(needle);
+        const Block16 d = Block16::load_aligned(q + 96).eq(needle) | Block16::load_aligned(q + 112).eq(needle);
+        if (((a | b) | (c | d)).top_bits() != 0) break;  // the block loop below finds it
+        offset += 128;
     }
     while (offset + 16 <= n) {
-        if (u32 m = Block16::load_aligned(p + offset).eq_mask(needle)) return Some(offset + first_bit(m));
+        if (u32 m = Block16::load_aligned(p + offset).eq_mask(needle)) return (offset + first_bit(m));
         offset += 16;
     }
     if (offset < n) {
-        if (u32 m = Block16::load(p + n - 16).eq_mask(needle)) return Some(n - 16 + first_bit(m));
+        if (u32 m = Block16::load(p + n - 16).eq_mask(needle)) return (n - 16 + first_bit(m));
     }
-    return None;
+    return NOT_FOUND;
 }
 
-Option<usize> memrchr(u8 x, Slice<const u8> text) {
-    const u8* p = text.data();
-    const usize n = text.len();
+usize memrchr_raw(u8 x, const u8* p, usize n) {
     if (n < 16) return memrchr_short(x, p, n);
 
     const Block16 needle = Block16::splat(x);
-    if (u32 m = Block16::load(p + n - 16).eq_mask(needle)) return Some(n - 16 + last_bit(m));
+    if (u32 m = Block16::load(p + n - 16).eq_mask(needle)) return (n - 16 + last_bit(m));
 
     usize end = n - misalignment(p + n);  // end of the last aligned block before the tail
-    while (end >= 64) {
-        const Block16 a = Block16::load_aligned(p + end - 64).eq(needle);
-        const Block16 b = Block16::load_aligned(p + end - 48).eq(needle);
-        const Block16 c = Block16::load_aligned(p + end - 32).eq(needle);
-        const Block16 d = Block16::load_aligned(p + end - 16).eq(needle);
-        if (((a | b) | (c | d)).top_bits() != 0) {
-            if (u32 m = d.top_bits()) return Some(end - 16 + last_bit(m));
-            if (u32 m = c.top_bits()) return Some(end - 32 + last_bit(m));
-            if (u32 m = b.top_bits()) return Some(end - 48 + last_bit(m));
-            return Some(end - 64 + last_bit(a.top_bits()));
-        }
-        end -= 64;
+    while (end >= 128) {
+        const u8* q = p + end - 128;
+        const Block16 a = Block16::load_aligned(q).eq(needle) | Block16::load_aligned(q + 16).eq(needle);
+        const Block16 b = Block16::load_aligned(q + 32).eq(needle) | Block16::load_aligned(q + 48).eq(needle);
+        const Block16 c = Block16::load_aligned(q + 64).eq(needle) | Block16::load_aligned(q + 80).eq(needle);
+        const Block16 d = Block16::load_aligned(q + 96).eq(needle) | Block16::load_aligned(q + 112).eq(needle);
+        if (((a | b) | (c | d)).top_bits() != 0) break;  // the block loop below finds it
+        end -= 128;
     }
     while (end >= 16) {
-        if (u32 m = Block16::load_aligned(p + end - 16).eq_mask(needle)) return Some(end - 16 + last_bit(m));
+        if (u32 m = Block16::load_aligned(p + end - 16).eq_mask(needle)) return (end - 16 + last_bit(m));
         end -= 16;
     }
     if (end > 0) {
-        if (u32 m = Block16::load(p).eq_mask(needle)) return Some(last_bit(m));
+        if (u32 m = Block16::load(p).eq_mask(needle)) return (last_bit(m));
     }
-    return None;
+    return NOT_FOUND;
 }
 
 }  // namespace quon::slice

@@ -17,7 +17,12 @@ public:
     // Loads p[0..16) from a 16-byte-aligned address.
     static Block16 load_aligned(const u8* p) { return Block16(*reinterpret_cast<const Vec*>(p)); }
     // Every byte set to `x`.
-    static Block16 splat(u8 x) { return Block16(Vec{} + x); }
+    static Block16 splat(u8 x) {
+        // One multiply and one shuffle of 32-bit lanes; a byte broadcast would
+        // take a chain of unpacks without SSSE3.
+        typedef u32 Lanes __attribute__((vector_size(16)));
+        return Block16(reinterpret_cast<Vec>(Lanes{} + 0x01010101u * x));
+    }
 
     // Bit i set when byte i equals the same byte of `other`.
     u32 eq_mask(Block16 other) const {
