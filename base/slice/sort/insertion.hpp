@@ -1,11 +1,11 @@
 // Insertion steps shared by both sorts.
 //
-// Every step first finds where the element belongs, comparing elements where
-// they lie, and only then moves it there. So while a comparison runs, every
-// element is in the slice exactly once: a comparison that throws leaves the
-// slice a permutation of its input even in code built without exceptions,
-// where no cleanup would run on the way out. The searches are bounded by the
-// slice, so a comparison that is not a strict weak order cannot lead outside.
+// An insertion takes one element out, shifts its neighbours over while they
+// compare greater, and puts it into the gap that is left. A guard holds the
+// element meanwhile, so it is back in the slice when the step ends, also by
+// an exception from the comparison. The scans are bounded by the slice, never
+// by what the comparison answers, so a comparison that is not a strict weak
+// order cannot lead outside it.
 #pragma once
 
 #include <type_traits>
@@ -27,43 +27,48 @@ inline void swap_elements(T& a, T& b) noexcept {
     b = static_cast<T&&>(tmp);
 }
 
-// Moves v[from] down to v[to] (to <= from), shifting v[to..from) up by one.
+// An element taken out of the slice for an insertion, and the gap it goes
+// back into. The destructor fills the gap, so the element returns to the
+// slice however the insertion ends, also when a comparison throws (in code
+// built with exceptions; these templates are compiled where they are used).
 template <class T>
-inline void rotate_down(T* v, usize to, usize from) noexcept {
-    if (to == from) return;
-    T tmp(static_cast<T&&>(v[from]));
-    for (usize k = from; k > to; --k) v[k] = static_cast<T&&>(v[k - 1]);
-    v[to] = static_cast<T&&>(tmp);
-}
+class Hole {
+public:
+    Hole(T* from) : held_(static_cast<T&&>(*from)), gap_(from) {}
+    Hole(const Hole&) = delete;
+    Hole& operator=(const Hole&) = delete;
+    ~Hole() { *gap_ = static_cast<T&&>(held_); }
 
-// Moves v[from] up to v[to] (from <= to), shifting v(from..to] down by one.
-template <class T>
-inline void rotate_up(T* v, usize from, usize to) noexcept {
-    if (to == from) return;
-    T tmp(static_cast<T&&>(v[from]));
-    for (usize k = from; k < to; ++k) v[k] = static_cast<T&&>(v[k + 1]);
-    v[to] = static_cast<T&&>(tmp);
-}
+    const T& held() const { return held_; }
+    // Moves *to into the gap; `to` becomes the gap.
+    void move_gap_to(T* to) {
+        *gap_ = static_cast<T&&>(*to);
+        gap_ = to;
+    }
+
+private:
+    T held_;
+    T* gap_;
+};
 
 // v[..len - 1] is sorted: moves v[len - 1] left to its place (after every
 // element not greater than it, so equal elements keep their order).
 template <class T, class Less>
 inline void shift_tail(T* v, usize len, Less& less) {
-    if (len < 2) return;
-    const usize last = len - 1;
-    usize j = last;
-    while (j > 0 && less(v[last], v[j - 1])) --j;
-    rotate_down(v, j, last);
+    if (len < 2 || !less(v[len - 1], v[len - 2])) return;
+    Hole<T> hole(&v[len - 1]);
+    hole.move_gap_to(&v[len - 2]);
+    for (usize j = len - 2; j > 0 && less(hole.held(), v[j - 1]); --j) hole.move_gap_to(&v[j - 1]);
 }
 
 // v[1..] is sorted: moves v[0] right to its place (before every element not
 // less than it, so equal elements keep their order).
 template <class T, class Less>
 inline void insert_head(T* v, usize len, Less& less) {
-    if (len < 2) return;
-    usize j = 1;
-    while (j < len && less(v[j], v[0])) ++j;
-    rotate_up(v, 0, j - 1);
+    if (len < 2 || !less(v[1], v[0])) return;
+    Hole<T> hole(&v[0]);
+    hole.move_gap_to(&v[1]);
+    for (usize j = 2; j < len && less(v[j], hole.held()); ++j) hole.move_gap_to(&v[j]);
 }
 
 // Sorts v[..len] stably by growing a sorted prefix.

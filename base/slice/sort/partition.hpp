@@ -59,17 +59,31 @@ usize partition_in_blocks(T* v, usize len, const T& pivot, Less& less) {
         if (start_l == end_l) {
             start_l = end_l = offsets_l;
             const T* elem = l;
-            for (usize i = 0; i < block_l; ++i) {
+            usize i = 0;
+            for (; i + 8 <= block_l; i += 8) {
+                for (usize k = 0; k < 8; ++k) {
+                    *end_l = static_cast<u8>(i + k);
+                    end_l += !less(elem[i + k], pivot);
+                }
+            }
+            for (; i < block_l; ++i) {
                 *end_l = static_cast<u8>(i);
                 end_l += !less(elem[i], pivot);
             }
         }
         if (start_r == end_r) {
             start_r = end_r = offsets_r;
-            const T* elem = r;
-            for (usize i = 0; i < block_r; ++i) {
+            const T* elem = r - 1;
+            usize i = 0;
+            for (; i + 8 <= block_r; i += 8) {
+                for (usize k = 0; k < 8; ++k) {
+                    *end_r = static_cast<u8>(i + k);
+                    end_r += less(*(elem - i - k), pivot);
+                }
+            }
+            for (; i < block_r; ++i) {
                 *end_r = static_cast<u8>(i);
-                end_r += less(*--elem, pivot);
+                end_r += less(*(elem - i), pivot);
             }
         }
 
