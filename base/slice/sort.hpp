@@ -16,16 +16,16 @@
 namespace quon::slice {
 
 // Sorts by `less(a, b)` ("a goes before b").
-template <sort::Sortable T, class Less>
+template <Sortable T, class Less>
 void sort_unstable_by(Slice<T> v, Less&& less) {
-    sort::quicksort(v.data(), v.len(), less);
+    sorting::quicksort(v.data(), v.len(), less);
 }
 
 // Sorts by the element type's `<`.
-template <sort::Sortable T>
+template <Sortable T>
 void sort_unstable(Slice<T> v) {
     auto less = [](const T& a, const T& b) { return a < b; };
-    sort::quicksort(v.data(), v.len(), less);
+    sorting::quicksort(v.data(), v.len(), less);
 }
 
 }  // namespace quon::slice

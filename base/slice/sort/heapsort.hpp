@@ -6,7 +6,7 @@
 #include "base/core/types.hpp"
 #include "base/slice/sort/insertion.hpp"
 
-namespace quon::slice::sort {
+namespace quon::slice::sorting {
 
 // Restores the max-heap property below `node` within v[..end].
 template <class T, class Less>
@@ -31,4 +31,4 @@ void heapsort(T* v, usize len, Less& less) {
     }
 }
 
-}  // namespace quon::slice::sort
+}  // namespace quon::slice::sorting

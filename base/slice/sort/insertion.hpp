@@ -13,12 +13,19 @@
 
 #include "base/core/types.hpp"
 
-namespace quon::slice::sort {
+namespace quon::slice {
 
 // Every element type the sorts accept: moved around, never copied, and
 // moving cannot fail half-way.
 template <class T>
 concept Sortable = std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>;
+
+}  // namespace quon::slice
+
+namespace quon::slice::sorting {
+
+// Both sorts finish slices up to this length by insertion alone.
+inline constexpr usize MAX_INSERTION = 20;
 
 template <class T>
 inline void swap_elements(T& a, T& b) noexcept {
@@ -77,4 +84,4 @@ inline void insertion_sort(T* v, usize len, Less& less) {
     for (usize i = 1; i < len; ++i) shift_tail(v, i + 1, less);
 }
 
-}  // namespace quon::slice::sort
+}  // namespace quon::slice::sorting

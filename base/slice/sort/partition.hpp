@@ -19,7 +19,7 @@
 #include "base/core/types.hpp"
 #include "base/slice/sort/insertion.hpp"
 
-namespace quon::slice::sort {
+namespace quon::slice::sorting {
 
 inline constexpr usize BLOCK = 128;
 
@@ -197,4 +197,4 @@ usize partition_equal(T* v, usize len, usize pivot, Less& less) {
     }
 }
 
-}  // namespace quon::slice::sort
+}  // namespace quon::slice::sorting

@@ -12,10 +12,8 @@
 #include "base/slice/sort/insertion.hpp"
 #include "base/slice/sort/partition.hpp"
 
-namespace quon::slice::sort {
+namespace quon::slice::sorting {
 
-// Slices up to this length are finished by insertion sort.
-inline constexpr usize MAX_INSERTION = 20;
 // From this length the pivot is a median of three medians of three.
 inline constexpr usize SHORTEST_MEDIAN_OF_MEDIANS = 50;
 // This many exchanges in the pivot choice means every comparison saw
@@ -183,4 +181,4 @@ void quicksort(T* v, usize len, Less& less) {
     recurse<T, Less>(v, len, nullptr, limit, less);
 }
 
-}  // namespace quon::slice::sort
+}  // namespace quon::slice::sorting
