@@ -174,34 +174,34 @@ TEST(SortUnstable, HelpersOnShortAndPatternedSlices) {
         std::vector<u64> v = make(Shape::Random, n, rng);
         std::vector<u64> expected = v;
         std::sort(expected.begin(), expected.end());
-        sort::heapsort(v.data(), n, less);
+        sorting::heapsort(v.data(), n, less);
         ASSERT_EQ(v, expected);
     }
     // Sorted: zero swaps in the pivot choice, finished without partitioning.
     std::vector<u64> sorted = make(Shape::Sorted, 200, rng);
-    sort::PivotChoice c = sort::choose_pivot(sorted.data(), sorted.size(), less);
+    sorting::PivotChoice c = sorting::choose_pivot(sorted.data(), sorted.size(), less);
     EXPECT_TRUE(c.likely_sorted);
-    EXPECT_TRUE(sort::partial_insertion_sort(sorted.data(), sorted.size(), less));
+    EXPECT_TRUE(sorting::partial_insertion_sort(sorted.data(), sorted.size(), less));
     // Descending: all twelve exchanges, reversed by the pivot choice itself.
     std::vector<u64> desc = make(Shape::Reversed, 200, rng);
-    c = sort::choose_pivot(desc.data(), desc.size(), less);
+    c = sorting::choose_pivot(desc.data(), desc.size(), less);
     EXPECT_TRUE(c.likely_sorted);
     EXPECT_TRUE(std::is_sorted(desc.begin(), desc.end()));
     // Four swapped neighbour pairs are repaired and reported sorted; the
     // fifth repair is the last step, after which it gives up.
     std::vector<u64> nearly = make(Shape::Sorted, 100, rng);
     for (usize k = 0; k < 4; ++k) std::swap(nearly[10 + 10 * k], nearly[11 + 10 * k]);
-    EXPECT_TRUE(sort::partial_insertion_sort(nearly.data(), nearly.size(), less));
+    EXPECT_TRUE(sorting::partial_insertion_sort(nearly.data(), nearly.size(), less));
     EXPECT_TRUE(std::is_sorted(nearly.begin(), nearly.end()));
     nearly = make(Shape::Sorted, 100, rng);
     for (usize k = 0; k < 6; ++k) std::swap(nearly[10 + 10 * k], nearly[11 + 10 * k]);
-    EXPECT_FALSE(sort::partial_insertion_sort(nearly.data(), nearly.size(), less));
+    EXPECT_FALSE(sorting::partial_insertion_sort(nearly.data(), nearly.size(), less));
     // Short slices are not repaired at all.
     std::vector<u64> short_one = {1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22};
-    EXPECT_FALSE(sort::partial_insertion_sort(short_one.data(), short_one.size(), less));
+    EXPECT_FALSE(sorting::partial_insertion_sort(short_one.data(), short_one.size(), less));
     // The equal-element partition takes the whole group of minimal keys.
     std::vector<u64> eq = {3, 1, 1, 5, 1, 9, 1, 2, 1};
-    usize count = sort::partition_equal(eq.data(), eq.size(), 1, less);
+    usize count = sorting::partition_equal(eq.data(), eq.size(), 1, less);
     EXPECT_EQ(count, 5u);
     for (usize i = 0; i < count; ++i) EXPECT_EQ(eq[i], 1u);
 }
