@@ -1,5 +1,8 @@
 #include "base/chars/case.hpp"
 
+#include "base/chars/escape.hpp"
+#include "base/fmt/builders.hpp"
+
 #include "base/fmt/formatter.hpp"
 #include "base/fmt/write.hpp"
 
@@ -12,6 +15,22 @@ Result Impl<chars::CaseMappingIter, Display>::fmt(const chars::CaseMappingIter& 
     for (usize i = 0; i < it.len(); ++i) n += encode_utf8(c[i], buf + n);
     if (n == 0) return ok();
     return f.write_str(str::from_utf8_unchecked(buf, n));
+}
+
+Result Impl<chars::CaseMappingIter, Debug>::fmt(const chars::CaseMappingIter& it, Formatter& f) {
+    static constexpr str names[] = {"Zero", "One", "Two", "Three"};
+    DebugTuple t = f.debug_tuple(names[it.len()]);
+    const char32_t* c = it.remaining();
+    for (usize i = 0; i < it.len(); ++i) t.field(c[i]);
+    return t.finish();
+}
+
+Result Impl<chars::ToLowercase, Debug>::fmt(const chars::ToLowercase& it, Formatter& f) {
+    return f.debug_tuple("ToLowercase").field(it.inner()).finish();
+}
+
+Result Impl<chars::ToUppercase, Debug>::fmt(const chars::ToUppercase& it, Formatter& f) {
+    return f.debug_tuple("ToUppercase").field(it.inner()).finish();
 }
 
 }  // namespace quon::fmt

@@ -99,4 +99,19 @@ struct Impl<chars::ToUppercase, Display> {
     }
 };
 
+// Debug: the variant as a tuple of the remaining characters (`Three('a',
+// 'b', 'c')`, ..., `Zero`), inside `ToLowercase(..)` or `ToUppercase(..)`.
+template <>
+struct Impl<chars::CaseMappingIter, Debug> {
+    static Result fmt(const chars::CaseMappingIter& it, Formatter& f);
+};
+template <>
+struct Impl<chars::ToLowercase, Debug> {
+    static Result fmt(const chars::ToLowercase& it, Formatter& f);
+};
+template <>
+struct Impl<chars::ToUppercase, Debug> {
+    static Result fmt(const chars::ToUppercase& it, Formatter& f);
+};
+
 }  // namespace quon::fmt

@@ -1,6 +1,8 @@
 #include "base/chars/escape.hpp"
 
 #include "base/chars/printable.hpp"
+#include "base/fmt/builders.hpp"
+#include "base/fmt/num.hpp"
 #include "base/fmt/formatter.hpp"
 #include "base/fmt/write.hpp"
 #include "base/unicode/properties.hpp"
@@ -85,6 +87,53 @@ Result Impl<char32_t, Debug>::fmt(const char32_t& c, Formatter& f) {
     }
     buf[n++] = '\'';
     return f.write_str(str::from_utf8_unchecked(buf, n));
+}
+
+Result Impl<chars::EscapeUnicodeState, Debug>::fmt(const chars::EscapeUnicodeState& s, Formatter& f) {
+    switch (s) {
+        case chars::EscapeUnicodeState::Done:
+            return f.write_str("Done");
+        case chars::EscapeUnicodeState::RightBrace:
+            return f.write_str("RightBrace");
+        case chars::EscapeUnicodeState::Value:
+            return f.write_str("Value");
+        case chars::EscapeUnicodeState::LeftBrace:
+            return f.write_str("LeftBrace");
+        case chars::EscapeUnicodeState::Type:
+            return f.write_str("Type");
+        case chars::EscapeUnicodeState::Backslash:
+            break;
+    }
+    return f.write_str("Backslash");
+}
+
+Result Impl<chars::EscapeUnicode, Debug>::fmt(const chars::EscapeUnicode& e, Formatter& f) {
+    const char32_t c = e.c();
+    const chars::EscapeUnicodeState state = e.state();
+    const usize idx = e.hex_digit_idx();
+    return f.debug_struct("EscapeUnicode").field("c", c).field("state", state).field("hex_digit_idx", idx).finish();
+}
+
+Result Impl<chars::EscapeDefaultState, Debug>::fmt(const chars::EscapeDefaultState& s, Formatter& f) {
+    switch (s.kind) {
+        case chars::EscapeDefaultState::Kind::Char:
+            return f.debug_tuple("Char").field(s.c).finish();
+        case chars::EscapeDefaultState::Kind::Backslash:
+            return f.debug_tuple("Backslash").field(s.c).finish();
+        case chars::EscapeDefaultState::Kind::Unicode:
+            return f.debug_tuple("Unicode").field(s.unicode).finish();
+        case chars::EscapeDefaultState::Kind::Done:
+            break;
+    }
+    return f.write_str("Done");
+}
+
+Result Impl<chars::EscapeDefault, Debug>::fmt(const chars::EscapeDefault& e, Formatter& f) {
+    return f.debug_struct("EscapeDefault").field("state", e.state()).finish();
+}
+
+Result Impl<chars::EscapeDebug, Debug>::fmt(const chars::EscapeDebug& e, Formatter& f) {
+    return f.debug_tuple("EscapeDebug").field(e.inner()).finish();
 }
 
 }  // namespace quon::fmt

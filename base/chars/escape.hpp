@@ -261,4 +261,28 @@ struct Impl<char32_t, Debug> {
     static Result fmt(const char32_t& c, Formatter& f);
 };
 
+// Debug of the escapes and their states: `EscapeUnicode { c: .., state: ..,
+// hex_digit_idx: .. }`, `EscapeDefault { state: .. }`, `EscapeDebug(..)`;
+// states by variant name, `Char`, `Backslash` and `Unicode` as tuples.
+template <>
+struct Impl<chars::EscapeUnicodeState, Debug> {
+    static Result fmt(const chars::EscapeUnicodeState& s, Formatter& f);
+};
+template <>
+struct Impl<chars::EscapeUnicode, Debug> {
+    static Result fmt(const chars::EscapeUnicode& e, Formatter& f);
+};
+template <>
+struct Impl<chars::EscapeDefaultState, Debug> {
+    static Result fmt(const chars::EscapeDefaultState& s, Formatter& f);
+};
+template <>
+struct Impl<chars::EscapeDefault, Debug> {
+    static Result fmt(const chars::EscapeDefault& e, Formatter& f);
+};
+template <>
+struct Impl<chars::EscapeDebug, Debug> {
+    static Result fmt(const chars::EscapeDebug& e, Formatter& f);
+};
+
 }  // namespace quon::fmt

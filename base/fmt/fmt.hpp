@@ -13,3 +13,6 @@
 #include "base/fmt/write.hpp"
 #include "base/option/option_debug.hpp"
 #include "base/result/result_debug.hpp"
+// Debug of char32_t and str (quoted, escaped).
+#include "base/chars/escape.hpp"
+#include "base/str/escape.hpp"

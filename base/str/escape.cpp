@@ -6,8 +6,10 @@ namespace quon::text {
 
 namespace {
 
-template <class Escape>
-Escape exhausted(Escape e) {
+constexpr chars::EscapeDefault default_done() { return chars::EscapeDefault(chars::EscapeDefaultState::done()); }
+
+chars::EscapeUnicode unicode_done() {
+    chars::EscapeUnicode e = chars::escape_unicode(0);
     (void)e.nth(e.len());
     return e;
 }
@@ -17,14 +19,14 @@ Escape exhausted(Escape e) {
 EscapeDebug escape_debug(str s) {
     const u8* p = s.bytes();
     const u8* end = p + s.len();
-    if (p == end) return EscapeDebug({exhausted(chars::escape_debug(0)), s});
+    if (p == end) return EscapeDebug({chars::EscapeDebug(default_done()), s});
     const chars::EscapeDebug first = chars::escape_debug(detail::next_code_point(p));
     return EscapeDebug({first, str::from_utf8_unchecked(p, static_cast<usize>(end - p))});
 }
 
-EscapeDefault escape_default(str s) { return EscapeDefault({exhausted(chars::escape_default(0)), s}); }
+EscapeDefault escape_default(str s) { return EscapeDefault({default_done(), s}); }
 
-EscapeUnicode escape_unicode(str s) { return EscapeUnicode({exhausted(chars::escape_unicode(0)), s}); }
+EscapeUnicode escape_unicode(str s) { return EscapeUnicode({unicode_done(), s}); }
 
 }  // namespace quon::text
 
@@ -89,6 +91,18 @@ Result Impl<text::EscapeDefault, Display>::fmt(const text::EscapeDefault& e, For
 
 Result Impl<text::EscapeUnicode, Display>::fmt(const text::EscapeUnicode& e, Formatter& f) {
     return write_escapes(e.inner(), f);
+}
+
+Result Impl<text::EscapeDebug, Debug>::fmt(const text::EscapeDebug& e, Formatter& f) {
+    return f.debug_struct("EscapeDebug").field("inner", e.inner()).finish();
+}
+
+Result Impl<text::EscapeDefault, Debug>::fmt(const text::EscapeDefault& e, Formatter& f) {
+    return f.debug_struct("EscapeDefault").field("inner", e.inner()).finish();
+}
+
+Result Impl<text::EscapeUnicode, Debug>::fmt(const text::EscapeUnicode& e, Formatter& f) {
+    return f.debug_struct("EscapeUnicode").field("inner", e.inner()).finish();
 }
 
 }  // namespace quon::fmt

@@ -17,6 +17,7 @@
 #include "base/chars/escape.hpp"
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
+#include "base/fmt/builders.hpp"
 #include "base/iter/size_hint.hpp"
 #include "base/option/option.hpp"
 #include "base/str/str.hpp"
@@ -142,6 +143,29 @@ struct Impl<text::EscapeDefault, Display> {
 };
 template <>
 struct Impl<text::EscapeUnicode, Display> {
+    static Result fmt(const text::EscapeUnicode& e, Formatter& f);
+};
+
+// Debug: `EscapeDebug { inner: .. }` (likewise the others), the chain as
+// `CharEscapes { front: .., rest: .. }` with the pending escape and the text
+// not yet escaped.
+template <class Escape, Escape (*Later)(char32_t)>
+struct Impl<text::CharEscapes<Escape, Later>, Debug> {
+    static Result fmt(const text::CharEscapes<Escape, Later>& e, Formatter& f) {
+        const str rest = e.rest();
+        return f.debug_struct("CharEscapes").field("front", e.front()).field("rest", rest).finish();
+    }
+};
+template <>
+struct Impl<text::EscapeDebug, Debug> {
+    static Result fmt(const text::EscapeDebug& e, Formatter& f);
+};
+template <>
+struct Impl<text::EscapeDefault, Debug> {
+    static Result fmt(const text::EscapeDefault& e, Formatter& f);
+};
+template <>
+struct Impl<text::EscapeUnicode, Debug> {
     static Result fmt(const text::EscapeUnicode& e, Formatter& f);
 };
 

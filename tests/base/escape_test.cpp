@@ -294,4 +294,32 @@ TEST(TextEscape, NthAndLast) {
     EXPECT_EQ(d.len(), 7u);
 }
 
+TEST(DebugForm, EscapeIterators) {
+    chars::EscapeUnicode u = chars::escape_unicode(0xE9);
+    EXPECT_EQ(test::render<"{:?}">(u), "EscapeUnicode { c: '\u00e9', state: Backslash, hex_digit_idx: 1 }");
+    (void)u.nth(3);
+    EXPECT_EQ(test::render<"{:?}">(u), "EscapeUnicode { c: '\u00e9', state: Value, hex_digit_idx: 0 }");
+    EXPECT_EQ(test::render<"{:?}">(chars::escape_default(U'a')), "EscapeDefault { state: Char('a') }");
+    EXPECT_EQ(test::render<"{:?}">(chars::escape_default(U'\n')), "EscapeDefault { state: Backslash('n') }");
+    chars::EscapeDefault done = chars::escape_default(U'a');
+    (void)done.next();
+    EXPECT_EQ(test::render<"{:?}">(done), "EscapeDefault { state: Done }");
+    EXPECT_EQ(test::render<"{:?}">(chars::escape_debug(U'\u0301')),
+              "EscapeDebug(EscapeDefault { state: Unicode(EscapeUnicode { c: '\\u{301}', state: Backslash, "
+              "hex_digit_idx: 2 }) })");
+    EXPECT_EQ(test::render<"{:#?}">(chars::escape_debug(U'\'')),
+              "EscapeDebug(\n    EscapeDefault {\n        state: Backslash(\n            '\\'',\n        ),\n    },\n)");
+
+    EXPECT_EQ(test::render<"{:?}">(text::escape_default("ab")),
+              "EscapeDefault { inner: CharEscapes { front: EscapeDefault { state: Done }, rest: \"ab\" } }");
+    text::EscapeDebug d = text::escape_debug("\tx");
+    (void)d.next();
+    EXPECT_EQ(test::render<"{:?}">(d),
+              "EscapeDebug { inner: CharEscapes { front: EscapeDebug(EscapeDefault { state: Char('t') }), rest: "
+              "\"x\" } }");
+    EXPECT_EQ(test::render<"{:?}">(text::escape_unicode("")),
+              "EscapeUnicode { inner: CharEscapes { front: EscapeUnicode { c: '\\u{0}', state: Done, "
+              "hex_digit_idx: 0 }, rest: \"\" } }");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/chars/case.hpp"
+#include "base/chars/escape.hpp"
 #include "base/unicode/unicode.hpp"
 #include "support/string_sink.hpp"
 
@@ -125,6 +126,17 @@ TEST(Unicode, CaseIteratorsCountDownAndDisplay) {
     (void)low.next();
     EXPECT_EQ(test::render<"{}">(low), "\u0307");  // only what is left
     EXPECT_EQ(low.len(), 1u);
+}
+
+TEST(Unicode, CaseIteratorsDebug) {
+    EXPECT_EQ(test::render<"{:?}">(chars::to_uppercase(0x390)), "ToUppercase(Three('\u0399', '\\u{308}', '\\u{301}'))");
+    EXPECT_EQ(test::render<"{:?}">(chars::to_uppercase(U'\u00df')), "ToUppercase(Two('S', 'S'))");
+    chars::ToLowercase low = chars::to_lowercase(U'A');
+    EXPECT_EQ(test::render<"{:?}">(low), "ToLowercase(One('a'))");
+    (void)low.next();
+    EXPECT_EQ(test::render<"{:?}">(low), "ToLowercase(Zero)");
+    EXPECT_EQ(test::render<"{:?}">(low.inner()), "Zero");
+    EXPECT_EQ(test::render<"{:#?}">(chars::to_lowercase(U'1')), "ToLowercase(\n    One(\n        '1',\n    ),\n)");
 }
 
 // The encoded tables have the shapes they are built to.
