@@ -3,11 +3,28 @@
 #pragma once
 
 #include "base/core/types.hpp"
+#include "base/unicode/offsets_walk.hpp"
 
 namespace quon::unicode::detail {
 
 inline constexpr u32 CODE_POINT_BITS = 21;
 inline constexpr u32 CODE_POINT_MASK = (u32{1} << CODE_POINT_BITS) - 1;
+
+// Branch-free binary search of a sorted array: the last index whose key is
+// not above `needle`, or 0 when every key is. The first probe leaves a
+// power-of-two range, so the loop has a fixed trip count and unrolls.
+template <class Key, class T, usize N, class KeyOf>
+inline usize last_not_above(Key needle, const T (&items)[N], KeyOf key_of) {
+    static_assert(N >= 1);
+    if constexpr (N == 1) {
+        return 0;
+    } else {
+        constexpr usize P = usize{1} << (63 - __builtin_clzll(static_cast<unsigned long long>(N - 1)));
+        usize base = key_of(items[N - P]) <= needle ? N - P : 0;
+        for (usize half = P / 2; half > 0; half /= 2) base = key_of(items[base + half]) <= needle ? base + half : base;
+        return base;
+    }
+}
 
 // Skip search.
 //
@@ -28,13 +45,7 @@ inline bool skip_search(char32_t c, const u32 (&runs)[H], const u8 (&offsets)[O]
     // The first header whose P exceeds the code point. Comparing both
     // shifted left by 11 drops the offset index from the header.
     const u32 key = needle << (32 - CODE_POINT_BITS);
-    usize base = 0;
-    usize len = H;
-    while (len > 1) {
-        const usize half = len / 2;
-        base = (runs[base + half] << (32 - CODE_POINT_BITS)) <= key ? base + half : base;
-        len -= half;
-    }
+    const usize base = last_not_above(key, runs, [](u32 header) { return header << (32 - CODE_POINT_BITS); });
     const usize h = base + ((runs[base] << (32 - CODE_POINT_BITS)) <= key ? 1 : 0);
 
     const usize start = runs[h] >> CODE_POINT_BITS;
@@ -42,13 +53,7 @@ inline bool skip_search(char32_t c, const u32 (&runs)[H], const u8 (&offsets)[O]
     const u32 prefix = h > 0 ? runs[h - 1] & CODE_POINT_MASK : 0;
     const u32 target = needle - prefix;
 
-    usize k = start;
-    u32 sum = 0;
-    for (usize remaining = end - start - 1; remaining > 0; --remaining) {
-        sum += offsets[k];
-        if (sum > target) break;
-        ++k;
-    }
+    const usize k = walk_offsets(offsets, O, start, end - 1, target);
     return (k & 1) != 0;
 }
 
@@ -87,13 +92,7 @@ inline bool bitset_search(char32_t c, const u8 (&chunks_map)[M], const u8 (&inde
 // for `c`, or N when there is none.
 template <class Entry, usize N>
 inline usize find_key(char32_t c, const Entry (&table)[N]) {
-    usize base = 0;
-    usize len = N;
-    while (len > 1) {
-        const usize half = len / 2;
-        base = table[base + half].key <= c ? base + half : base;
-        len -= half;
-    }
+    const usize base = last_not_above(c, table, [](const Entry& e) { return e.key; });
     return table[base].key == c ? base : N;
 }
 
