@@ -2,8 +2,8 @@
 
 #include "base/chars/printable.hpp"
 #include "base/fmt/builders.hpp"
-#include "base/fmt/num.hpp"
 #include "base/fmt/formatter.hpp"
+#include "base/fmt/num.hpp"
 #include "base/fmt/write.hpp"
 #include "base/unicode/properties.hpp"
 

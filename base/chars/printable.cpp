@@ -46,8 +46,7 @@ bool is_printable(char32_t c) {
     using namespace printable_tables;
     const u32 v = static_cast<u32>(c);
     if (v < 0x80) return v >= 0x20 && v < 0x7F;
-    if (v < 0x10000)
-        return check(v, PRINTABLE_SINGLETONS_UPPER_0, PRINTABLE_SINGLETONS_LOWER_0, PRINTABLE_RANGES_0);
+    if (v < 0x10000) return check(v, PRINTABLE_SINGLETONS_UPPER_0, PRINTABLE_SINGLETONS_LOWER_0, PRINTABLE_RANGES_0);
     if (v < 0x20000)
         return check(v & 0xFFFF, PRINTABLE_SINGLETONS_UPPER_1, PRINTABLE_SINGLETONS_LOWER_1, PRINTABLE_RANGES_1);
     for (const auto& range : NOT_PRINTABLE_BEYOND_PLANE_1)

@@ -17,17 +17,13 @@ bool case_ignorable::lookup(char32_t c) {
     return detail::skip_search(c, case_ignorable::SHORT_OFFSET_RUNS, case_ignorable::OFFSETS);
 }
 
-bool cased::lookup(char32_t c) {
-    return detail::skip_search(c, cased::SHORT_OFFSET_RUNS, cased::OFFSETS);
-}
+bool cased::lookup(char32_t c) { return detail::skip_search(c, cased::SHORT_OFFSET_RUNS, cased::OFFSETS); }
 
 bool grapheme_extend::lookup(char32_t c) {
     return detail::skip_search(c, grapheme_extend::SHORT_OFFSET_RUNS, grapheme_extend::OFFSETS);
 }
 
-bool n::lookup(char32_t c) {
-    return detail::skip_search(c, n::SHORT_OFFSET_RUNS, n::OFFSETS);
-}
+bool n::lookup(char32_t c) { return detail::skip_search(c, n::SHORT_OFFSET_RUNS, n::OFFSETS); }
 
 bool white_space::lookup(char32_t c) {
     return detail::skip_search(c, white_space::SHORT_OFFSET_RUNS, white_space::OFFSETS);

@@ -121,8 +121,8 @@ TEST(CharEscape, UnicodeStatesAndLength) {
     EXPECT_EQ(e.state(), chars::EscapeUnicodeState::Backslash);
     EXPECT_EQ(e.hex_digit_idx(), 4u);
     const chars::EscapeUnicodeState states[] = {
-        chars::EscapeUnicodeState::Type,  chars::EscapeUnicodeState::LeftBrace, chars::EscapeUnicodeState::Value,
-        chars::EscapeUnicodeState::Value, chars::EscapeUnicodeState::Value,     chars::EscapeUnicodeState::Value,
+        chars::EscapeUnicodeState::Type,  chars::EscapeUnicodeState::LeftBrace,  chars::EscapeUnicodeState::Value,
+        chars::EscapeUnicodeState::Value, chars::EscapeUnicodeState::Value,      chars::EscapeUnicodeState::Value,
         chars::EscapeUnicodeState::Value, chars::EscapeUnicodeState::RightBrace, chars::EscapeUnicodeState::Done};
     for (chars::EscapeUnicodeState s : states) {
         (void)e.next();
@@ -307,8 +307,9 @@ TEST(DebugForm, EscapeIterators) {
     EXPECT_EQ(test::render<"{:?}">(chars::escape_debug(U'\u0301')),
               "EscapeDebug(EscapeDefault { state: Unicode(EscapeUnicode { c: '\\u{301}', state: Backslash, "
               "hex_digit_idx: 2 }) })");
-    EXPECT_EQ(test::render<"{:#?}">(chars::escape_debug(U'\'')),
-              "EscapeDebug(\n    EscapeDefault {\n        state: Backslash(\n            '\\'',\n        ),\n    },\n)");
+    EXPECT_EQ(
+        test::render<"{:#?}">(chars::escape_debug(U'\'')),
+        "EscapeDebug(\n    EscapeDefault {\n        state: Backslash(\n            '\\'',\n        ),\n    },\n)");
 
     EXPECT_EQ(test::render<"{:?}">(text::escape_default("ab")),
               "EscapeDefault { inner: CharEscapes { front: EscapeDefault { state: Done }, rest: \"ab\" } }");

@@ -132,11 +132,10 @@ TEST(UnicodeExhaustive, PropertyLookupsAndPredicates) {
                         unicode::grapheme_extend::lookup(c) == grapheme_extend[v] &&
                         unicode::lowercase::lookup(c) == lowercase[v] && unicode::n::lookup(c) == n[v] &&
                         unicode::uppercase::lookup(c) == uppercase[v] &&
-                        unicode::white_space::lookup(c) == white_space[v] &&
-                        chars::is_alphabetic(c) == alphabetic[v] && chars::is_lowercase(c) == lowercase[v] &&
-                        chars::is_uppercase(c) == uppercase[v] && chars::is_whitespace(c) == white_space[v] &&
-                        chars::is_numeric(c) == n[v] && chars::is_control(c) == cc[v] &&
-                        chars::is_alphanumeric(c) == (alphabetic[v] || n[v]);
+                        unicode::white_space::lookup(c) == white_space[v] && chars::is_alphabetic(c) == alphabetic[v] &&
+                        chars::is_lowercase(c) == lowercase[v] && chars::is_uppercase(c) == uppercase[v] &&
+                        chars::is_whitespace(c) == white_space[v] && chars::is_numeric(c) == n[v] &&
+                        chars::is_control(c) == cc[v] && chars::is_alphanumeric(c) == (alphabetic[v] || n[v]);
         if (!ok) {
             ++failures;
             ADD_FAILURE() << "a property of U+" << std::hex << v << " differs from the reference";

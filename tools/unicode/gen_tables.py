@@ -3,7 +3,7 @@
 the exhaustive test from the Unicode Character Database.
 
 Usage:
-    npm install --prefix /tmp/ucd @unicode/unicode-13.0.0
+    npm install --prefix /tmp/ucd @unicode/unicode-13.0.0@2.0.7
     python3 tools/unicode/gen_tables.py /tmp/ucd [output root, default: the repository]
 
 Writes, relative to the output root:
@@ -46,7 +46,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ucd  # noqa: E402
 
 END = 0x110000
-REGENERATE = "npm install --prefix /tmp/ucd @unicode/unicode-13.0.0 && python3 tools/unicode/gen_tables.py /tmp/ucd"
+REGENERATE = "npm install --prefix /tmp/ucd @unicode/unicode-13.0.0@2.0.7 && python3 tools/unicode/gen_tables.py /tmp/ucd"
 SOURCE = "the Unicode 13.0.0 Character Database (npm package @unicode/unicode-13.0.0)"
 
 

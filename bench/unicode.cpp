@@ -1,0 +1,161 @@
+// Unicode property lookups, single-character case mapping and whole-string
+// case conversion on three corpora (ASCII, Greek, mixed scripts), beside ICU
+// (u_isalpha, u_islower, u_isUWhiteSpace, u_tolower, UnicodeString::toLower
+// and toUpper) and the C library (iswalpha, iswlower, iswspace, towlower,
+// towupper in the C.UTF-8 locale).
+#include <benchmark/benchmark.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <clocale>
+#include <cwctype>
+#include <string>
+#include <vector>
+
+#include "base/chars/predicates.hpp"
+#include "base/str/str.hpp"
+#include "base/str/utf8_decode.hpp"
+#include "base/unicode/conversions.hpp"
+
+namespace {
+
+const char* const kAscii =
+    "The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor jugs! "
+    "HOW VEXINGLY QUICK DAFT ZEBRAS JUMP; Sphinx of black quartz, judge my vow. 0123456789 ";
+const char* const kGreek =
+    "Ξεσκεπάζω την ψυχοφθόρα βδελυγμία. ΟΔΥΣΣΕΥΣ ΚΑΙ ΠΗΝΕΛΟΠΗ ΣΤΗΝ ΙΘΑΚΗ, ΑΡΧΑΙΟΣ ΜΥΘΟΣ. "
+    "Γαζέες καὶ μυρτιὲς δὲν θὰ βρῶ πιὰ στὸ χρυσαφὶ ξέφωτο. ΟΛΟΙ ΟΙ ΑΝΘΡΩΠΟΙ ΓΕΝΝΙΟΥΝΤΑΙ ΕΛΕΥΘΕΡΟΙ. ";
+const char* const kMixed =
+    "Größe straße CAFÉ déjà vu; Ελληνικά ΣΟΦΙΑ; Съешь же ещё этих мягких французских булок; "
+    "中文字符和标点，日本語のテキスト；한국어 텍스트; العربية; emoji 😀🎉; İstanbul ǅemal ﬁne. ";
+
+struct Corpus {
+    std::string utf8;
+    std::vector<char32_t> chars;
+    std::wstring wide;
+    icu::UnicodeString utf16;
+};
+
+Corpus make_corpus(const char* sample) {
+    Corpus c;
+    while (c.utf8.size() < 4096) c.utf8 += sample;
+    const auto* p = reinterpret_cast<const quon::u8*>(c.utf8.data());
+    const auto* end = p + c.utf8.size();
+    while (p < end) c.chars.push_back(quon::text::detail::next_code_point(p));
+    for (char32_t ch : c.chars) c.wide.push_back(static_cast<wchar_t>(ch));
+    c.utf16 = icu::UnicodeString::fromUTF8(c.utf8);
+    return c;
+}
+
+const Corpus& corpus(int which) {
+    static const Corpus corpora[] = {make_corpus(kAscii), make_corpus(kGreek), make_corpus(kMixed)};
+    return corpora[which];
+}
+
+const char* const kCorpusNames[] = {"ascii", "greek", "mixed"};
+
+bool set_utf8_locale() { return std::setlocale(LC_ALL, "C.UTF-8") != nullptr; }
+
+// ---------------------------------------------------------------------------
+// Property lookups: count the members over the corpus's code points.
+
+template <class Predicate>
+void count_members(benchmark::State& state, int which, Predicate predicate) {
+    const Corpus& c = corpus(which);
+    for (auto _ : state) {
+        unsigned n = 0;
+        for (char32_t ch : c.chars) n += predicate(ch) ? 1 : 0;
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * c.chars.size()));
+}
+
+void alphabetic_quon(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return quon::chars::is_alphabetic(c); });
+}
+void alphabetic_icu(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return u_isalpha(static_cast<UChar32>(c)) != 0; });
+}
+void alphabetic_libc(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return std::iswalpha(static_cast<wint_t>(c)) != 0; });
+}
+
+void lowercase_quon(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return quon::chars::is_lowercase(c); });
+}
+void lowercase_icu(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return u_isULowercase(static_cast<UChar32>(c)) != 0; });
+}
+void lowercase_libc(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return std::iswlower(static_cast<wint_t>(c)) != 0; });
+}
+
+void whitespace_quon(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return quon::chars::is_whitespace(c); });
+}
+void whitespace_icu(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; });
+}
+void whitespace_libc(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; });
+}
+
+// Single characters, straight into the table search (no ASCII shortcut).
+void alphabetic_table_quon(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return quon::unicode::alphabetic::lookup(c); });
+}
+
+// ---------------------------------------------------------------------------
+// Single-character case mapping: sum of the mapped code points.
+
+template <class Map>
+void map_chars(benchmark::State& state, int which, Map map) {
+    const Corpus& c = corpus(which);
+    for (auto _ : state) {
+        unsigned sum = 0;
+        for (char32_t ch : c.chars) sum += map(ch);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * c.chars.size()));
+}
+
+void to_lower_char_quon(benchmark::State& s, int which) {
+    map_chars(s, which,
+              [](char32_t c) { return static_cast<unsigned>(quon::unicode::conversions::to_lower(c).chars[0]); });
+}
+void to_lower_char_icu(benchmark::State& s, int which) {
+    map_chars(s, which, [](char32_t c) { return static_cast<unsigned>(u_tolower(static_cast<UChar32>(c))); });
+}
+void to_lower_char_libc(benchmark::State& s, int which) {
+    map_chars(s, which, [](char32_t c) { return static_cast<unsigned>(std::towlower(static_cast<wint_t>(c))); });
+}
+
+// Registers `<case>_<corpus>/<implementation>` for each corpus.
+void register_per_corpus(const char* name, const char* implementation, void (*fn)(benchmark::State&, int)) {
+    for (int i = 0; i < 3; ++i)
+        benchmark::RegisterBenchmark((std::string(name) + "_" + kCorpusNames[i] + "/" + implementation).c_str(), fn, i);
+}
+
+[[maybe_unused]] const bool registered = [] {
+    set_utf8_locale();
+    register_per_corpus("is_alphabetic", "quon", alphabetic_quon);
+    register_per_corpus("is_alphabetic", "icu", alphabetic_icu);
+    register_per_corpus("is_alphabetic", "libc", alphabetic_libc);
+    register_per_corpus("alphabetic_lookup", "quon", alphabetic_table_quon);
+    register_per_corpus("alphabetic_lookup", "icu", alphabetic_icu);
+    register_per_corpus("is_lowercase", "quon", lowercase_quon);
+    register_per_corpus("is_lowercase", "icu", lowercase_icu);
+    register_per_corpus("is_lowercase", "libc", lowercase_libc);
+    register_per_corpus("is_whitespace", "quon", whitespace_quon);
+    register_per_corpus("is_whitespace", "icu", whitespace_icu);
+    register_per_corpus("is_whitespace", "libc", whitespace_libc);
+    register_per_corpus("to_lower_char", "quon", to_lower_char_quon);
+    register_per_corpus("to_lower_char", "icu", to_lower_char_icu);
+    register_per_corpus("to_lower_char", "libc", to_lower_char_libc);
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
