@@ -48,6 +48,7 @@ template <>
 struct quon::fmt::Impl<demo::Shape, quon::fmt::Debug> {
     static fmt::Result fmt(const demo::Shape& s, Formatter& f) {
         return f.debug_struct("Shape")
+            .field("name", s.name)
             .field("from", s.corners[0])
             .field("to", s.corners[1])
             .field("layer", s.layer)
@@ -72,5 +73,6 @@ int main() {
     const Result<int, demo::Point> bad = Err(p);
     print(fmt::format_args<"{:?}\n{:?} {:?} {:?}\n">(p, Option<demo::Point>(Some(p)), none, bad));
     print(fmt::format_args<"{:?}\n{:#?}\n">(shape, shape));
+    print(fmt::format_args<"{:?} {:?}\n">(str("tab\there, \"quoted\", e\u0301"), U'\''));
     return 0;
 }

@@ -18,4 +18,25 @@ Result Impl<PanicInfo, Display>::fmt(const PanicInfo& info, Formatter& f) {
     return Impl<Location, Display>::fmt(info.location(), f);
 }
 
+Result Impl<Location, Debug>::fmt(const Location& loc, Formatter& f) {
+    return f.debug_struct("Location")
+        .field("file", loc.file())
+        .field("line", loc.line())
+        .field("col", loc.column())
+        .finish();
+}
+
+Result Impl<Any, Debug>::fmt(const Any&, Formatter& f) { return f.pad("Any"); }
+
+Result Impl<PanicInfo, Debug>::fmt(const PanicInfo& info, Formatter& f) {
+    const Option<const Arguments*> message = info.message();
+    auto builder = f.debug_struct("PanicInfo");
+    builder.field("payload", info.payload());
+    if (message.is_some())
+        builder.field("message", Option<Arguments>(Some(*message.value())));
+    else
+        builder.field("message", Option<Arguments>());
+    return builder.field("location", info.location()).finish();
+}
+
 }  // namespace quon::fmt

@@ -19,4 +19,20 @@ struct Impl<PanicInfo, Display> {
     static Result fmt(const PanicInfo& info, Formatter& f);
 };
 
+// Location { file: "a", line: 1, col: 7 }
+template <>
+struct Impl<Location, Debug> {
+    static Result fmt(const Location& loc, Formatter& f);
+};
+// A type-erased object shows as the padded text "Any".
+template <>
+struct Impl<Any, Debug> {
+    static Result fmt(const Any& any, Formatter& f);
+};
+// PanicInfo { payload: Any, message: Some(boom), location: Location { .. } }
+template <>
+struct Impl<PanicInfo, Debug> {
+    static Result fmt(const PanicInfo& info, Formatter& f);
+};
+
 }  // namespace quon::fmt

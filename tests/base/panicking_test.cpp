@@ -68,5 +68,16 @@ TEST(PanicInfo, DisplayForms) {
     EXPECT_EQ(test::render<"{}">(PanicInfo(text, nullptr, loc)), "panicked at 'static text', src/main:2:5");
 }
 
+TEST(PanicInfo, DebugForms) {
+    const Location loc = Location::internal_constructor("src/main", 2, 5);
+    EXPECT_EQ(test::render<"{:?}">(loc), "Location { file: \"src/main\", line: 2, col: 5 }");
+    static constexpr str pieces[] = {"boom"};
+    const fmt::Arguments message(pieces, Slice<const fmt::ArgumentV1>());
+    const AnyValue<NoPayload> none{NoPayload{}};
+    EXPECT_EQ(test::render<"{:?}">(PanicInfo(none, &message, loc)),
+              "PanicInfo { payload: Any, message: Some(boom), location: Location { file: \"src/main\", line: 2, col: 5 } }");
+    EXPECT_EQ(test::render<"{:?}">(PanicInfo(none, nullptr, loc)).substr(0, 42), "PanicInfo { payload: Any, message: None, l");
+}
+
 }  // namespace
 }  // namespace quon
