@@ -5,6 +5,7 @@
 #include "base/fmt/num.hpp"
 #include "base/fmt/num/digit_pairs.hpp"
 #include "base/fmt/num/div128.hpp"
+#include "base/fmt/num/integral.hpp"
 #include "base/panicking/assert.hpp"
 
 namespace quon::fmt::num {
@@ -16,10 +17,12 @@ constexpr u64 TEN_POW_8 = 100'000'000;
 constexpr u64 TEN_POW_16 = 10'000'000'000'000'000;
 constexpr u64 TEN_POW_19 = 10'000'000'000'000'000'000u;
 
-// Exactly four digits of r (< 10^4) at `out`.
+// Exactly four digits of r (< 10^4) at `out`. r / 100 as (r * 5243) >> 19
+// is exact for every r below 43699.
 inline void write_4(char* out, u32 r) {
-    write_pair(out, r / 100);
-    write_pair(out + 2, r % 100);
+    const u32 hi = (r * 5243) >> 19;
+    write_pair(out, hi);
+    write_pair(out + 2, r - hi * 100);
 }
 // Exactly eight digits of r (< 10^8) at `out`.
 inline void write_8(char* out, u32 r) {
@@ -27,43 +30,47 @@ inline void write_8(char* out, u32 r) {
     write_4(out + 4, r % 10000);
 }
 
-// One step of the 64-bit writer: the low four digits of n before the cursor.
-template <class W>
-inline W write_low_4(W n, char* buf, usize& cur) {
-    const u32 r = static_cast<u32>(n % TEN_POW_4);
-    cur -= 4;
-    write_4(buf + cur, r);
-    return static_cast<W>(n / TEN_POW_4);
-}
-
-// The most significant group (n < 10000): one pair if n >= 100, then a
-// single digit or a pair.
-inline void write_head(u32 n, char* buf, usize& cur) {
+// The most significant group (n < 10000) before `p`: one pair if n >= 100,
+// then a single digit or a pair. Returns the new cursor.
+inline char* write_head(u32 n, char* p) {
     if (n >= 100) {
-        cur -= 2;
-        write_pair(buf + cur, n % 100);
-        n /= 100;
+        const u32 q = (n * 5243) >> 19;
+        p -= 2;
+        write_pair(p, n - q * 100);
+        n = q;
     }
     if (n < 10) {
-        buf[--cur] = static_cast<char>('0' + n);
+        *--p = static_cast<char>('0' + n);
     } else {
-        cur -= 2;
-        write_pair(buf + cur, n);
+        p -= 2;
+        write_pair(p, n);
     }
+    return p;
 }
 
 }  // namespace
 
 Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
     char buf[DEC_BUF_LEN];
-    usize cur = DEC_BUF_LEN;
+    char* const end = buf + DEC_BUF_LEN;
+    char* p = end;
     // Four digits per division by 10000 while n >= 10000; once the value
     // fits 32 bits the divisions run on 32-bit quantities.
-    while (n > 0xFFFF'FFFFu) n = write_low_4<u64>(n, buf, cur);
+    while (n > 0xFFFF'FFFFu) {
+        const u64 q = n / TEN_POW_4;
+        p -= 4;
+        write_4(p, static_cast<u32>(n - q * TEN_POW_4));
+        n = q;
+    }
     u32 m = static_cast<u32>(n);
-    while (m >= TEN_POW_4) m = write_low_4<u32>(m, buf, cur);
-    write_head(m, buf, cur);
-    return f.pad_integral(is_nonnegative, "", str::from_utf8_unchecked(buf + cur, DEC_BUF_LEN - cur));
+    while (m >= TEN_POW_4) {
+        const u32 q = m / 10000;
+        p -= 4;
+        write_4(p, m - q * 10000);
+        m = q;
+    }
+    p = write_head(m, p);
+    return write_integral(f, is_nonnegative, "", buf, static_cast<usize>(p - buf), DEC_BUF_LEN);
 }
 
 void parse_u64_into(u64 n, char* buf, usize* curr) {
@@ -90,8 +97,7 @@ void parse_u64_into(u64 n, char* buf, usize* curr) {
         cur -= 4;
         write_4(buf + cur, r);
     }
-    write_head(m, buf, cur);
-    *curr = cur;
+    *curr = static_cast<usize>(write_head(m, buf + cur) - buf);
 }
 
 Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {
@@ -114,7 +120,7 @@ Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {
             buf[0] = static_cast<char>('0' + static_cast<u32>(mid.quot));
         }
     }
-    return f.pad_integral(is_nonnegative, "", str::from_utf8_unchecked(buf + cur, DEC_BUF_LEN - cur));
+    return write_integral(f, is_nonnegative, "", buf, cur, DEC_BUF_LEN);
 }
 
 }  // namespace quon::fmt::num

@@ -7,7 +7,8 @@
 
 namespace quon::fmt::num {
 
-inline constexpr char DIGIT_PAIRS[201] =
+// Internal linkage on purpose: each user addresses its own copy directly.
+constexpr char DIGIT_PAIRS[201] =
     "0001020304050607080910111213141516171819"
     "2021222324252627282930313233343536373839"
     "4041424344454647484950515253545556575859"
@@ -15,6 +16,6 @@ inline constexpr char DIGIT_PAIRS[201] =
     "8081828384858687888990919293949596979899";
 
 // Stores the two digits of k (< 100) at `out`.
-inline void write_pair(char* out, u32 k) { mem::copy(out, DIGIT_PAIRS + 2 * k, 2); }
+static inline void write_pair(char* out, u32 k) { mem::copy(out, DIGIT_PAIRS + 2 * k, 2); }
 
 }  // namespace quon::fmt::num

@@ -4,6 +4,7 @@
 #include "base/fmt/format_args.hpp"
 #include "base/fmt/formatter.hpp"
 #include "base/fmt/num.hpp"
+#include "base/fmt/num/integral.hpp"
 #include "base/panicking/assert.hpp"
 
 namespace quon::fmt::num {
@@ -22,8 +23,8 @@ inline void write_digits(u64 x, char* buf, usize& cur) {
 }
 
 template <GenericRadix R>
-inline Result finish(const char* buf, usize cur, Formatter& f) {
-    return f.pad_integral(true, R::PREFIX, str::from_utf8_unchecked(buf + cur, RADIX_BUF_LEN - cur));
+inline Result finish(char* buf, usize cur, Formatter& f) {
+    return write_integral(f, true, R::PREFIX, buf, cur, RADIX_BUF_LEN);
 }
 
 }  // namespace
