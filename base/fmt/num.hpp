@@ -25,9 +25,9 @@ template <class T>
 concept Integer = quon::num::Integer<T>;
 
 // The public part of this header is the set of `Impl` specialisations at its
-// end. Implementation details (namespace `num`) follow.
+// end. Implementation details (namespace `int_fmt`) follow.
 
-namespace num {
+namespace int_fmt {
 
 // The conversions the generic routines use. Narrowing keeps the low bits;
 // widening sign-extends a signed type and zero-extends an unsigned one.
@@ -155,40 +155,40 @@ Result exponent(T v, bool upper, Formatter& f) {
         return exp_u64(magnitude<u64>(v), is_nonnegative(v), upper, f);
 }
 
-}  // namespace num
+}  // namespace int_fmt
 
 template <Integer T>
 struct Impl<T, Display> {
     static Result fmt(const T& v, Formatter& f) {
-        if constexpr (num::is_wide<T>)
-            return num::fmt_u128(num::magnitude<u128>(v), num::is_nonnegative(v), f);
+        if constexpr (int_fmt::is_wide<T>)
+            return int_fmt::fmt_u128(int_fmt::magnitude<u128>(v), int_fmt::is_nonnegative(v), f);
         else
-            return num::fmt_u64(num::magnitude<u64>(v), num::is_nonnegative(v), f);
+            return int_fmt::fmt_u64(int_fmt::magnitude<u64>(v), int_fmt::is_nonnegative(v), f);
     }
 };
 template <Integer T>
 struct Impl<T, Binary> {
-    static Result fmt(const T& v, Formatter& f) { return num::radix<num::Binary>(v, f); }
+    static Result fmt(const T& v, Formatter& f) { return int_fmt::radix<int_fmt::Binary>(v, f); }
 };
 template <Integer T>
 struct Impl<T, Octal> {
-    static Result fmt(const T& v, Formatter& f) { return num::radix<num::Octal>(v, f); }
+    static Result fmt(const T& v, Formatter& f) { return int_fmt::radix<int_fmt::Octal>(v, f); }
 };
 template <Integer T>
 struct Impl<T, LowerHex> {
-    static Result fmt(const T& v, Formatter& f) { return num::radix<num::LowerHex>(v, f); }
+    static Result fmt(const T& v, Formatter& f) { return int_fmt::radix<int_fmt::LowerHex>(v, f); }
 };
 template <Integer T>
 struct Impl<T, UpperHex> {
-    static Result fmt(const T& v, Formatter& f) { return num::radix<num::UpperHex>(v, f); }
+    static Result fmt(const T& v, Formatter& f) { return int_fmt::radix<int_fmt::UpperHex>(v, f); }
 };
 template <Integer T>
 struct Impl<T, LowerExp> {
-    static Result fmt(const T& v, Formatter& f) { return num::exponent(v, false, f); }
+    static Result fmt(const T& v, Formatter& f) { return int_fmt::exponent(v, false, f); }
 };
 template <Integer T>
 struct Impl<T, UpperExp> {
-    static Result fmt(const T& v, Formatter& f) { return num::exponent(v, true, f); }
+    static Result fmt(const T& v, Formatter& f) { return int_fmt::exponent(v, true, f); }
 };
 // Hexadecimal under the debug-hex flags (lower-case tested first), decimal otherwise.
 template <Integer T>
@@ -203,11 +203,11 @@ struct Impl<T, Debug> {
 // Object and function pointers alike.
 template <class T>
 struct Impl<T*, Pointer> {
-    static Result fmt(T* const& p, Formatter& f) { return num::fmt_pointer(reinterpret_cast<usize>(p), f); }
+    static Result fmt(T* const& p, Formatter& f) { return int_fmt::fmt_pointer(reinterpret_cast<usize>(p), f); }
 };
 template <class T>
 struct Impl<T*, Debug> {
-    static Result fmt(T* const& p, Formatter& f) { return num::fmt_pointer(reinterpret_cast<usize>(p), f); }
+    static Result fmt(T* const& p, Formatter& f) { return int_fmt::fmt_pointer(reinterpret_cast<usize>(p), f); }
 };
 
 }  // namespace quon::fmt

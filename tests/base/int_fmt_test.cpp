@@ -168,18 +168,18 @@ TEST(IntFmt, WriterErrorsPassThrough) {
 }
 
 TEST(IntFmt, InternalContractsPanic) {
-    EXPECT_PANIC(num::Binary::digit(2), "number not in the range 0..=1: 2");
-    EXPECT_PANIC(num::Octal::digit(8), "number not in the range 0..=7: 8");
-    EXPECT_PANIC(num::LowerHex::digit(16), "number not in the range 0..=15: 16");
-    EXPECT_PANIC(num::UpperHex::digit(255), "number not in the range 0..=15: 255");
-    EXPECT_EQ(num::UpperHex::digit(15), 'F');
-    EXPECT_EQ(num::LowerHex::digit(10), 'a');
+    EXPECT_PANIC(int_fmt::Binary::digit(2), "number not in the range 0..=1: 2");
+    EXPECT_PANIC(int_fmt::Octal::digit(8), "number not in the range 0..=7: 8");
+    EXPECT_PANIC(int_fmt::LowerHex::digit(16), "number not in the range 0..=15: 16");
+    EXPECT_PANIC(int_fmt::UpperHex::digit(255), "number not in the range 0..=15: 255");
+    EXPECT_EQ(int_fmt::UpperHex::digit(15), 'F');
+    EXPECT_EQ(int_fmt::LowerHex::digit(10), 'a');
 
-    char buf[num::DEC_BUF_LEN];
+    char buf[int_fmt::DEC_BUF_LEN];
     usize cur = 19;
-    EXPECT_PANIC(num::parse_u64_into(1, buf, &cur), "assertion failed: *curr > 19");
+    EXPECT_PANIC(int_fmt::parse_u64_into(1, buf, &cur), "assertion failed: *curr > 19");
     cur = 20;
-    num::parse_u64_into(~u64{0}, buf, &cur);  // 20 digits fill positions 0..19
+    int_fmt::parse_u64_into(~u64{0}, buf, &cur);  // 20 digits fill positions 0..19
     EXPECT_EQ(cur, 0u);
     EXPECT_EQ(std::string(buf, 20), "18446744073709551615");
 }
@@ -204,18 +204,18 @@ TEST(Div128, MatchesNativeDivision) {
     auto check = [](auto div, u64 d) {
         for (int i = 0; i < 20000; ++i) {
             const u128 n = random_bits();
-            const num::DivRem<u128> got = div(n);
+            const int_fmt::DivRem<u128> got = div(n);
             ASSERT_TRUE(got.quot == n / d && got.rem == static_cast<u64>(n % d)) << i;
         }
-        const num::DivRem<u128> top = div(U128_MAX);
+        const int_fmt::DivRem<u128> top = div(U128_MAX);
         EXPECT_TRUE(top.quot == U128_MAX / d && top.rem == static_cast<u64>(U128_MAX % d));
     };
-    check([](u128 n) { return num::div_rem<10>(n); }, 10);
-    check([](u128 n) { return num::div_rem<100>(n); }, 100);
-    check([](u128 n) { return num::div_rem<7>(n); }, 7);
-    check([](u128 n) { return num::div_rem<1>(n); }, 1);
-    check([](u128 n) { return num::div_rem<10'000'000'000'000'000'000u>(n); }, 10'000'000'000'000'000'000u);
-    check([](u128 n) { return num::div_rem<~u64{0}>(n); }, ~u64{0});
+    check([](u128 n) { return int_fmt::div_rem<10>(n); }, 10);
+    check([](u128 n) { return int_fmt::div_rem<100>(n); }, 100);
+    check([](u128 n) { return int_fmt::div_rem<7>(n); }, 7);
+    check([](u128 n) { return int_fmt::div_rem<1>(n); }, 1);
+    check([](u128 n) { return int_fmt::div_rem<10'000'000'000'000'000'000u>(n); }, 10'000'000'000'000'000'000u);
+    check([](u128 n) { return int_fmt::div_rem<~u64{0}>(n); }, ~u64{0});
 }
 
 template <class... Ts>

@@ -8,7 +8,7 @@
 #include "base/fmt/num/integral.hpp"
 #include "base/panicking/assert.hpp"
 
-namespace quon::fmt::num {
+namespace quon::fmt::int_fmt {
 
 namespace {
 
@@ -123,4 +123,4 @@ Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {
     return write_integral(f, is_nonnegative, "", buf, cur, DEC_BUF_LEN);
 }
 
-}  // namespace quon::fmt::num
+}  // namespace quon::fmt::int_fmt

@@ -5,7 +5,7 @@
 
 #include "base/core/types.hpp"
 
-namespace quon::fmt::num {
+namespace quon::fmt::int_fmt {
 
 // Internal linkage on purpose: each user addresses its own copy directly.
 constexpr char DIGIT_PAIRS[201] =
@@ -18,4 +18,4 @@ constexpr char DIGIT_PAIRS[201] =
 // Stores the two digits of k (< 100) at `out`.
 static inline void write_pair(char* out, u32 k) { mem::copy(out, DIGIT_PAIRS + 2 * k, 2); }
 
-}  // namespace quon::fmt::num
+}  // namespace quon::fmt::int_fmt

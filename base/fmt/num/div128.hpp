@@ -11,7 +11,7 @@
 
 #include "base/core/types.hpp"
 
-namespace quon::fmt::num {
+namespace quon::fmt::int_fmt {
 
 template <class Q>
 struct DivRem {
@@ -74,4 +74,4 @@ inline DivRem<u128> div_rem(u128 n) {
     return {(static_cast<u128>(q_hi) << 64) | low.quot, low.rem >> S};
 }
 
-}  // namespace quon::fmt::num
+}  // namespace quon::fmt::int_fmt

@@ -8,7 +8,7 @@
 #include "base/fmt/num/digit_pairs.hpp"
 #include "base/fmt/num/div128.hpp"
 
-namespace quon::fmt::num {
+namespace quon::fmt::int_fmt {
 
 namespace {
 
@@ -155,4 +155,4 @@ Result exp_u128(u128 n, bool is_nonnegative, bool upper, Formatter& f) {
     return exp_core<u128>(n, e, is_nonnegative, upper, f);
 }
 
-}  // namespace quon::fmt::num
+}  // namespace quon::fmt::int_fmt

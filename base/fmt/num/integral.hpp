@@ -5,7 +5,7 @@
 #include "base/fmt/formatter.hpp"
 #include "base/str/str.hpp"
 
-namespace quon::fmt::num {
+namespace quon::fmt::int_fmt {
 
 // Writes the digits at buf[cur, end) exactly as `pad_integral(is_nonnegative,
 // prefix, digits)` does. Without a width there is no padding to compute, so
@@ -30,4 +30,4 @@ inline Result write_integral(Formatter& f, bool is_nonnegative, str prefix, char
     return f.pad_integral(is_nonnegative, prefix, str::from_utf8_unchecked(buf + cur, end - cur));
 }
 
-}  // namespace quon::fmt::num
+}  // namespace quon::fmt::int_fmt

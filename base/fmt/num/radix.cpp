@@ -7,7 +7,7 @@
 #include "base/fmt/num/integral.hpp"
 #include "base/panicking/assert.hpp"
 
-namespace quon::fmt::num {
+namespace quon::fmt::int_fmt {
 
 namespace {
 
@@ -78,4 +78,4 @@ Result fmt_pointer(usize address, Formatter& f) {
     return result;
 }
 
-}  // namespace quon::fmt::num
+}  // namespace quon::fmt::int_fmt
