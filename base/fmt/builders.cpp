@@ -139,9 +139,6 @@ Result DebugInner::finish_with(str close) {
     return result_;
 }
 
-DebugList::DebugList(Formatter& f) : inner_(f, f.write_str("[")) {}
-DebugSet::DebugSet(Formatter& f) : inner_(f, f.write_str("{")) {}
-
 // Maps
 
 DebugMap::DebugMap(Formatter& f)

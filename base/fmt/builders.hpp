@@ -80,50 +80,40 @@ private:
     bool has_fields_;
 };
 
-class DebugList {
+// The entry operations lists and sets share; `Self` is the builder type
+// returned for chaining.
+template <class Self>
+class DebugSequence {
 public:
-    explicit DebugList(Formatter& f);
-
-    DebugList& entry_erased(const void* value, FmtFn debug) {
+    Self& entry_erased(const void* value, FmtFn debug) {
         inner_.entry(value, debug);
-        return *this;
+        return static_cast<Self&>(*this);
     }
     template <class T>
-    DebugList& entry(const T& value) {
+    Self& entry(const T& value) {
         return entry_erased(&value, &erased<T, Debug>);
     }
     template <class Sequence>
-    DebugList& entries(const Sequence& items) {
+    Self& entries(const Sequence& items) {
         for (const auto& item : items) entry(item);
-        return *this;
+        return static_cast<Self&>(*this);
     }
-    Result finish() { return inner_.finish_with("]"); }
 
-private:
+protected:
+    DebugSequence(Formatter& f, str open) : inner_(f, f.write_str(open)) {}
     DebugInner inner_;
 };
 
-class DebugSet {
+class DebugList : public DebugSequence<DebugList> {
 public:
-    explicit DebugSet(Formatter& f);
+    explicit DebugList(Formatter& f) : DebugSequence(f, "[") {}
+    Result finish() { return inner_.finish_with("]"); }
+};
 
-    DebugSet& entry_erased(const void* value, FmtFn debug) {
-        inner_.entry(value, debug);
-        return *this;
-    }
-    template <class T>
-    DebugSet& entry(const T& value) {
-        return entry_erased(&value, &erased<T, Debug>);
-    }
-    template <class Sequence>
-    DebugSet& entries(const Sequence& items) {
-        for (const auto& item : items) entry(item);
-        return *this;
-    }
+class DebugSet : public DebugSequence<DebugSet> {
+public:
+    explicit DebugSet(Formatter& f) : DebugSequence(f, "{") {}
     Result finish() { return inner_.finish_with("}"); }
-
-private:
-    DebugInner inner_;
 };
 
 class DebugMap {
