@@ -23,6 +23,10 @@ struct Impl<bool, Display> {
     static Result fmt(const bool& b, Formatter& f);
 };
 template <>
+struct Impl<bool, Debug> {
+    static Result fmt(const bool& b, Formatter& f) { return Impl<bool, Display>::fmt(b, f); }
+};
+template <>
 struct Impl<char32_t, Display> {
     static Result fmt(const char32_t& c, Formatter& f);
 };

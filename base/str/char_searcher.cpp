@@ -1,0 +1,113 @@
+#include "base/str/char_searcher.hpp"
+
+#include "base/fmt/builders.hpp"
+#include "base/fmt/num.hpp"
+#include "base/fmt/write.hpp"
+#include "base/chars/escape.hpp"
+#include "base/slice/memchr.hpp"
+#include "base/str/escape.hpp"
+
+namespace quon::text {
+
+CharSearcher::CharSearcher(str h, char32_t c) : haystack(h), finger(0), finger_back(h.len()), needle(c) {
+    char buf[4];
+    utf8_size = fmt::encode_utf8(c, buf);
+    for (usize i = 0; i < 4; ++i) utf8_encoded[i] = i < utf8_size ? static_cast<u8>(buf[i]) : 0;
+}
+
+Option<Match> CharSearcher::next_match() {
+    const u8* bytes = haystack.bytes();
+    const u8 last = utf8_encoded[utf8_size - 1];
+    while (finger < finger_back) {
+        const usize k = slice::memchr_raw(last, bytes + finger, finger_back - finger);
+        if (k == slice::NOT_FOUND) {
+            finger = finger_back;
+            return None;
+        }
+        finger += k + 1;
+        // The byte found may sit inside a longer character; the match needs
+        // the whole encoding just before it.
+        if (finger >= utf8_size && mem::compare(bytes + finger - utf8_size, utf8_encoded, utf8_size) == 0)
+            return Some(Match{finger - utf8_size, finger});
+    }
+    return None;
+}
+
+Option<Match> CharSearcher::next_match_back() {
+    const u8* bytes = haystack.bytes();
+    const u8 last = utf8_encoded[utf8_size - 1];
+    while (finger < finger_back) {
+        const usize k = slice::memrchr_raw(last, bytes + finger, finger_back - finger);
+        if (k == slice::NOT_FOUND) {
+            finger_back = finger;
+            return None;
+        }
+        const usize index = finger + k;  // position of the last byte
+        if (index + 1 >= finger + utf8_size) {
+            const usize start = index + 1 - utf8_size;
+            if (mem::compare(bytes + start, utf8_encoded, utf8_size) == 0) {
+                finger_back = start;
+                return Some(Match{start, index + 1});
+            }
+        }
+        finger_back = index;
+    }
+    return None;
+}
+
+SearchStep CharSearcher::next() {
+    if (finger >= finger_back) return SearchStep::done();
+    const u8* p = haystack.bytes() + finger;
+    const char32_t c = detail::next_code_point(p);
+    const usize start = finger;
+    finger = static_cast<usize>(p - haystack.bytes());
+    return c == needle ? SearchStep::match(start, finger) : SearchStep::reject(start, finger);
+}
+
+SearchStep CharSearcher::next_back() {
+    if (finger >= finger_back) return SearchStep::done();
+    const u8* end = haystack.bytes() + finger_back;
+    const char32_t c = detail::next_code_point_reverse(end);
+    const usize stop = finger_back;
+    finger_back = static_cast<usize>(end - haystack.bytes());
+    return c == needle ? SearchStep::match(finger_back, stop) : SearchStep::reject(finger_back, stop);
+}
+
+}  // namespace quon::text
+
+namespace quon::fmt {
+
+namespace {
+// The four bytes of `utf8_encoded`, as a list.
+struct EncodedBytes {
+    const u8* bytes;
+};
+}  // namespace
+
+template <>
+struct Impl<EncodedBytes, Debug> {
+    static Result fmt(const EncodedBytes& e, Formatter& f) {
+        DebugList list = f.debug_list();
+        for (usize i = 0; i < 4; ++i) list.entry(e.bytes[i]);
+        return list.finish();
+    }
+};
+
+Result Impl<text::CharSearcher, Debug>::fmt(const text::CharSearcher& s, Formatter& f) {
+    return f.debug_struct("CharSearcher")
+        .field("haystack", s.haystack)
+        .field("finger", s.finger)
+        .field("finger_back", s.finger_back)
+        .field("needle", s.needle)
+        .field("utf8_size", s.utf8_size)
+        .field("utf8_encoded", EncodedBytes{s.utf8_encoded})
+        .finish();
+}
+
+Result Impl<text::CharSliceEq, Debug>::fmt(const text::CharSliceEq& s, Formatter& f) {
+    DebugList list = f.debug_list();
+    for (const char32_t& c : s.chars) list.entry(c);
+    return list.finish();
+}
+
+}  // namespace quon::fmt

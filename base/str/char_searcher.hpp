@@ -1,0 +1,138 @@
+// Searchers for single characters: `CharSearcher` for one character, and the
+// multi-character searchers that test each character of the haystack against
+// a set (`CharSliceSearcher`) or a predicate (`CharPredicateSearcher`).
+//
+// `CharSearcher` looks for the last byte of the character's UTF-8 form with a
+// fast byte search and then checks the bytes before it; the searchers for
+// sets and predicates walk the characters one by one.
+#pragma once
+
+#include "base/core/types.hpp"
+#include "base/fmt/argument.hpp"
+#include "base/fmt/builders.hpp"
+#include "base/option/option.hpp"
+#include "base/slice/slice.hpp"
+#include "base/str/chars.hpp"
+#include "base/str/search_step.hpp"
+#include "base/str/str.hpp"
+
+namespace quon::text {
+
+class CharSearcher {
+public:
+    CharSearcher(str haystack, char32_t needle);
+
+    Option<Match> next_match();
+    Option<Match> next_match_back();
+    SearchStep next();
+    SearchStep next_back();
+
+    str haystack;
+    usize finger;       // forward cursor (a character boundary between calls)
+    usize finger_back;  // backward cursor
+    char32_t needle;
+    usize utf8_size;     // 1 to 4
+    u8 utf8_encoded[4];  // the needle's UTF-8 form in its first utf8_size bytes
+};
+
+// The walk shared by the set and predicate searchers: `char_eq(c)` decides
+// whether character c matches.
+template <class CharEq>
+class MultiCharEqSearcher {
+public:
+    MultiCharEqSearcher(str haystack, CharEq eq) : char_eq(eq), haystack(haystack), char_indices(haystack) {}
+
+    SearchStep next() {
+        const usize before = char_indices.iter.remaining_bytes();
+        Option<CharIndex> c = char_indices.next();
+        if (c.is_none()) return SearchStep::done();
+        const usize start = c.value().index;
+        const usize end = start + (before - char_indices.iter.remaining_bytes());
+        return char_eq(c.value().ch) ? SearchStep::match(start, end) : SearchStep::reject(start, end);
+    }
+    SearchStep next_back() {
+        const usize before = char_indices.iter.remaining_bytes();
+        Option<CharIndex> c = char_indices.next_back();
+        if (c.is_none()) return SearchStep::done();
+        const usize start = c.value().index;
+        const usize end = start + (before - char_indices.iter.remaining_bytes());
+        return char_eq(c.value().ch) ? SearchStep::match(start, end) : SearchStep::reject(start, end);
+    }
+    Option<Match> next_match() {
+        for (;;) {
+            const SearchStep s = next();
+            if (s.kind == SearchStep::Kind::Match) return Some(Match{s.start, s.end});
+            if (s.kind == SearchStep::Kind::Done) return None;
+        }
+    }
+    Option<Match> next_match_back() {
+        for (;;) {
+            const SearchStep s = next_back();
+            if (s.kind == SearchStep::Kind::Match) return Some(Match{s.start, s.end});
+            if (s.kind == SearchStep::Kind::Done) return None;
+        }
+    }
+    // The next character that does not match, forwards / backwards.
+    Option<Match> next_reject() {
+        for (;;) {
+            const SearchStep s = next();
+            if (s.kind == SearchStep::Kind::Reject) return Some(Match{s.start, s.end});
+            if (s.kind == SearchStep::Kind::Done) return None;
+        }
+    }
+    Option<Match> next_reject_back() {
+        for (;;) {
+            const SearchStep s = next_back();
+            if (s.kind == SearchStep::Kind::Reject) return Some(Match{s.start, s.end});
+            if (s.kind == SearchStep::Kind::Done) return None;
+        }
+    }
+
+    CharEq char_eq;
+    str haystack;
+    CharIndices char_indices;
+};
+
+// A character matches when it is one of a set.
+struct CharSliceEq {
+    Slice<const char32_t> chars;
+    bool operator()(char32_t c) const {
+        for (char32_t x : chars)
+            if (x == c) return true;
+        return false;
+    }
+};
+
+template <class F>
+concept CharPredicate = requires(const F& f, char32_t c) {
+    { f(c) } -> std::convertible_to<bool>;
+};
+
+using CharSliceSearcher = MultiCharEqSearcher<CharSliceEq>;
+template <CharPredicate F>
+using CharPredicateSearcher = MultiCharEqSearcher<F>;
+
+}  // namespace quon::text
+
+namespace quon::fmt {
+template <>
+struct Impl<text::CharSearcher, Debug> {
+    static Result fmt(const text::CharSearcher& s, Formatter& f);
+};
+template <>
+struct Impl<text::CharSliceEq, Debug> {
+    static Result fmt(const text::CharSliceEq& s, Formatter& f);
+};
+// A predicate has no Debug form of its own; it shows as "<predicate>".
+template <class CharEq>
+struct Impl<text::MultiCharEqSearcher<CharEq>, Debug> {
+    static Result fmt(const text::MultiCharEqSearcher<CharEq>& s, Formatter& f) {
+        DebugStruct d = f.debug_struct("MultiCharEqSearcher");
+        if constexpr (Implements<CharEq, Debug>)
+            d.field("char_eq", s.char_eq);
+        else
+            d.field("char_eq", str("<predicate>"));
+        return d.field("haystack", s.haystack).field("char_indices", s.char_indices).finish();
+    }
+};
+}  // namespace quon::fmt

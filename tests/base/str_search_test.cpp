@@ -1,0 +1,296 @@
+// The searchers against a naive search written here, over small alphabets
+// (where the periodic cases of Two-Way live) and over multi-byte text.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/str/ops.hpp"
+#include "support/string_sink.hpp"
+
+namespace quon::text {
+namespace {
+
+str S(const std::string& s) { return str::from_utf8_unchecked(s.data(), s.size()); }
+std::string to_std(str s) { return std::string(s.data(), s.len()); }
+
+std::vector<usize> naive_forward(const std::string& h, const std::string& n) {
+    std::vector<usize> out;
+    for (usize i = 0; i + n.size() <= h.size();) {
+        if (h.compare(i, n.size(), n) == 0) {
+            out.push_back(i);
+            i += n.size();
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+std::vector<usize> naive_backward(const std::string& h, const std::string& n) {
+    std::vector<usize> out;
+    for (usize j = h.size(); j >= n.size() && j > 0;) {
+        if (h.compare(j - n.size(), n.size(), n) == 0) {
+            out.push_back(j - n.size());
+            j -= n.size();
+        } else {
+            --j;
+        }
+    }
+    return out;
+}
+
+bool is_boundary(const std::string& s, usize i) {
+    return i == 0 || i == s.size() || (static_cast<u8>(s[i]) & 0xC0) != 0x80;
+}
+
+std::string random_text(std::mt19937& rng, const std::vector<std::string>& alphabet, usize chars) {
+    std::string s;
+    for (usize i = 0; i < chars; ++i) s += alphabet[rng() % alphabet.size()];
+    return s;
+}
+
+void check_pair(const std::string& h, const std::string& n) {
+    std::vector<usize> fw;
+    StrSearcher s(S(h), S(n));
+    for (Option<Match> m = s.next_match(); m.is_some(); m = s.next_match()) {
+        ASSERT_EQ(m.value().end - m.value().start, n.size());
+        fw.push_back(m.value().start);
+    }
+    ASSERT_EQ(fw, naive_forward(h, n)) << "haystack '" << h << "' needle '" << n << "'";
+
+    std::vector<usize> bw;
+    StrSearcher b(S(h), S(n));
+    for (Option<Match> m = b.next_match_back(); m.is_some(); m = b.next_match_back()) bw.push_back(m.value().start);
+    ASSERT_EQ(bw, naive_backward(h, n)) << "haystack '" << h << "' needle '" << n << "' (backwards)";
+
+    // Steps cover the haystack in order, without gaps, on character
+    // boundaries, and their matches are the matches above.
+    StrSearcher st(S(h), S(n));
+    usize at = 0;
+    std::vector<usize> step_matches;
+    for (SearchStep step = st.next(); step.kind != SearchStep::Kind::Done; step = st.next()) {
+        ASSERT_EQ(step.start, at);
+        ASSERT_TRUE(is_boundary(h, step.start) && is_boundary(h, step.end));
+        if (step.kind == SearchStep::Kind::Match) step_matches.push_back(step.start);
+        at = step.end;
+    }
+    ASSERT_EQ(at, h.size());
+    ASSERT_EQ(step_matches, fw);
+    // The same from the back.
+    StrSearcher sb(S(h), S(n));
+    at = h.size();
+    std::vector<usize> back_matches;
+    for (SearchStep step = sb.next_back(); step.kind != SearchStep::Kind::Done; step = sb.next_back()) {
+        ASSERT_EQ(step.end, at);
+        ASSERT_TRUE(is_boundary(h, step.start) && is_boundary(h, step.end));
+        if (step.kind == SearchStep::Kind::Match) back_matches.push_back(step.start);
+        at = step.start;
+    }
+    ASSERT_EQ(at, 0u);
+    ASSERT_EQ(back_matches, bw);
+}
+
+TEST(StrSearcher, DifferentialOverSmallAlphabets) {
+    std::mt19937 rng(21);
+    const std::vector<std::vector<std::string>> alphabets = {
+        {"a", "b"}, {"a", "b", "c"}, {"a", "é", "€", "𝄞"}, {"a", "aa", "ab"}, {"x"}};
+    for (int round = 0; round < 30000; ++round) {
+        const auto& alpha = alphabets[rng() % alphabets.size()];
+        std::string h = random_text(rng, alpha, rng() % 40);
+        std::string n = random_text(rng, alpha, 1 + rng() % 7);
+        // Needles cut from the haystack make matches common.
+        if (rng() % 2 && !h.empty()) {
+            std::vector<usize> cuts;
+            for (usize i = 0; i <= h.size(); ++i)
+                if (is_boundary(h, i)) cuts.push_back(i);
+            usize a = cuts[rng() % cuts.size()], b = cuts[rng() % cuts.size()];
+            if (a > b) std::swap(a, b);
+            if (a < b) n = h.substr(a, b - a);
+        }
+        check_pair(h, n);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(StrSearcher, PeriodicNeedlesAndFactorisation) {
+    // Long period: abcdefg has crit_pos 6 and a period bound of 7.
+    TwoWaySearcher longp(reinterpret_cast<const u8*>("abcdefg"), 7, 100);
+    EXPECT_EQ(longp.crit_pos, 6u);
+    EXPECT_EQ(longp.period, 7u);
+    EXPECT_TRUE(longp.is_long_period());
+    // Short exact period: abcabc has crit_pos 2, period 3, crit_pos_back 4.
+    TwoWaySearcher shortp(reinterpret_cast<const u8*>("abcabc"), 6, 100);
+    EXPECT_EQ(shortp.crit_pos, 2u);
+    EXPECT_EQ(shortp.period, 3u);
+    EXPECT_EQ(shortp.crit_pos_back, 4u);
+    EXPECT_EQ(shortp.memory, 0u);
+    EXPECT_EQ(shortp.memory_back, 6u);
+    // One byte: crit_pos 0, period 1, short with crit_pos_back 1.
+    TwoWaySearcher one(reinterpret_cast<const u8*>("x"), 1, 10);
+    EXPECT_EQ(one.crit_pos, 0u);
+    EXPECT_EQ(one.period, 1u);
+    EXPECT_EQ(one.crit_pos_back, 1u);
+    EXPECT_FALSE(one.is_long_period());
+
+    check_pair("xxabcdefgabcdefgyabcdefg", "abcdefg");
+    check_pair("abcabcabcabcxabcabc", "abcabc");
+    check_pair("aaab", "aab");
+    EXPECT_EQ(find(str("aaab"), str("aab")), Option<usize>(Some(usize{1})));
+    check_pair("ababab", "abab");
+    // The pathological case: a long run of one byte and a needle that almost fits.
+    std::string h(20000, 'a');
+    check_pair(h, std::string(300, 'a') + "b");
+    check_pair(h + "b", std::string(300, 'a') + "b");
+}
+
+TEST(StrSearcher, EmptyNeedleAndLongNeedle) {
+    EXPECT_TRUE(contains(str(""), str("")));
+    EXPECT_TRUE(contains(str("abc"), str("")));
+    EXPECT_FALSE(contains(str("ab"), str("abc")));
+    EXPECT_FALSE(contains(str(""), str("a")));
+    // Every character boundary matches, start and end included.
+    StrSearcher s(str("aé"), str(""));
+    std::vector<SearchStep> steps;
+    for (SearchStep st = s.next(); st.kind != SearchStep::Kind::Done; st = s.next()) steps.push_back(st);
+    const std::vector<SearchStep> expected = {SearchStep::match(0, 0), SearchStep::reject(0, 1),
+                                              SearchStep::match(1, 1), SearchStep::reject(1, 3),
+                                              SearchStep::match(3, 3)};
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(s.next(), SearchStep::done());  // stays done
+    StrSearcher b(str("aé"), str(""));
+    std::vector<usize> at;
+    for (Option<Match> m = b.next_match_back(); m.is_some(); m = b.next_match_back()) at.push_back(m.value().start);
+    EXPECT_EQ(at, (std::vector<usize>{3, 1, 0}));
+}
+
+TEST(CharSearcher, LastByteSearchChecksTheWholeCharacter) {
+    // é is C3 A9, ũ is C5 A9: only the first is reported.
+    std::string h = "xé ũ é";
+    CharSearcher s(S(h), U'é');
+    std::vector<usize> at;
+    for (Option<Match> m = s.next_match(); m.is_some(); m = s.next_match()) at.push_back(m.value().start);
+    EXPECT_EQ(at, (std::vector<usize>{1, 7}));
+    // U+A041 is EA 81 81: its last byte also occurs in its middle.
+    std::string k = "\xEA\x81\x81-\xEA\x81\x81\xEA\x81\x81";
+    CharSearcher t(S(k), U'\uA041');
+    at.clear();
+    for (Option<Match> m = t.next_match(); m.is_some(); m = t.next_match()) at.push_back(m.value().start);
+    EXPECT_EQ(at, (std::vector<usize>{0, 4, 7}));
+    CharSearcher tb(S(k), U'\uA041');
+    at.clear();
+    for (Option<Match> m = tb.next_match_back(); m.is_some(); m = tb.next_match_back()) at.push_back(m.value().start);
+    EXPECT_EQ(at, (std::vector<usize>{7, 4, 0}));
+}
+
+TEST(CharSearcher, DifferentialAgainstTextNeedle) {
+    std::mt19937 rng(22);
+    const std::vector<std::string> alpha = {"a", "é", "ũ", "€", "\xEA\x81\x81", "𝄞", "\xC5"
+                                                                                     "\xA9"};
+    const char32_t needles[] = {U'a', U'é', U'ũ', U'€', U'\uA041', U'𝄞', U'z'};
+    for (int round = 0; round < 5000; ++round) {
+        std::string h = random_text(rng, alpha, rng() % 60);
+        char32_t c = needles[rng() % 7];
+        char buf[4];
+        std::string n(buf, fmt::encode_utf8(c, buf));
+        std::vector<usize> fw, bw;
+        CharSearcher s(S(h), c);
+        for (Option<Match> m = s.next_match(); m.is_some(); m = s.next_match()) fw.push_back(m.value().start);
+        CharSearcher b(S(h), c);
+        for (Option<Match> m = b.next_match_back(); m.is_some(); m = b.next_match_back()) bw.push_back(m.value().start);
+        ASSERT_EQ(fw, naive_forward(h, n));
+        ASSERT_EQ(bw, naive_backward(h, n));
+    }
+}
+
+std::vector<std::string> collect(auto&& it) {
+    std::vector<std::string> out;
+    for (str piece : it) out.push_back(to_std(piece));
+    return out;
+}
+using Pieces = std::vector<std::string>;
+
+TEST(Split, PiecesTerminatorsAndCounts) {
+    EXPECT_EQ(collect(split(str("a,b,"), U',')), (Pieces{"a", "b", ""}));
+    EXPECT_EQ(collect(split_terminator(str("a,b,"), U',')), (Pieces{"a", "b"}));
+    EXPECT_EQ(collect(split(str("ababab"), "abab")), (Pieces{"", "ab"}));
+    EXPECT_EQ(collect(split(str(""), U',')), (Pieces{""}));
+    EXPECT_EQ(collect(split_terminator(str(""), U',')), (Pieces{}));
+    EXPECT_EQ(collect(rsplit(str("a,b,,c"), U',')), (Pieces{"c", "", "b", "a"}));
+    EXPECT_EQ(collect(rsplit_terminator(str("a,b,"), U',')), (Pieces{"b", "a"}));
+    EXPECT_EQ(collect(splitn(str("a::b::c"), 2, "::")), (Pieces{"a", "b::c"}));
+    EXPECT_EQ(collect(rsplitn(str("a::b::c"), 2, "::")), (Pieces{"c", "a::b"}));
+    EXPECT_EQ(collect(splitn(str("abc"), 0, "b")), (Pieces{}));
+    EXPECT_EQ(collect(split(str("aXbYc"), [](char32_t c) { return c == 'X' || c == 'Y'; })), (Pieces{"a", "b", "c"}));
+    const char32_t set[] = {U'é', U'-'};
+    EXPECT_EQ(collect(split(str("xé-y"), Slice<const char32_t>(set))), (Pieces{"x", "", "y"}));
+    EXPECT_EQ(collect(split(str("ab"), "")), (Pieces{"", "a", "b", ""}));
+    EXPECT_EQ(collect(matches(str("a1b22c333"), [](char32_t c) { return c >= '0' && c <= '9'; })),
+              (Pieces{"1", "2", "2", "3", "3", "3"}));
+    EXPECT_EQ(collect(rmatches(str("abXabX"), "ab")), (Pieces{"ab", "ab"}));
+    // Split on a text needle taken from both ends at once.
+    Split<char32_t> both(str("1,2,3,4"), U',');
+    EXPECT_EQ(to_std(both.next().value()), "1");
+    EXPECT_EQ(to_std(both.next_back().value()), "4");
+    EXPECT_EQ(to_std(both.next().value()), "2");
+    EXPECT_EQ(to_std(both.next_back().value()), "3");
+    EXPECT_TRUE(both.next().is_none());
+}
+
+TEST(Split, LinesAndWhitespace) {
+    EXPECT_EQ(collect(lines(str("one\r\ntwo\n\nthree"))), (Pieces{"one", "two", "", "three"}));
+    EXPECT_EQ(collect(lines(str("one\n"))), (Pieces{"one"}));
+    EXPECT_EQ(collect(lines(str(""))), (Pieces{}));
+    EXPECT_EQ(collect(lines_any(str("a\r\nb"))), (Pieces{"a", "b"}));
+    EXPECT_EQ(collect(split_whitespace(str("  a \t b\u3000c\n"))), (Pieces{"a", "b", "c"}));
+    EXPECT_EQ(collect(split_ascii_whitespace(str(" a\u3000b  c "))), (Pieces{"a\u3000b", "c"}));
+    EXPECT_EQ(collect(split_whitespace(str("   "))), (Pieces{}));
+}
+
+TEST(Ops, FindTrimAndAffixes) {
+    EXPECT_EQ(find(str("héllo"), U'l'), Option<usize>(Some(usize{3})));
+    EXPECT_EQ(rfind(str("héllo"), U'l'), Option<usize>(Some(usize{4})));
+    EXPECT_EQ(rfind(str("abcabc"), "bc"), Option<usize>(Some(usize{4})));
+    EXPECT_TRUE(find(str("abc"), "d").is_none());
+    EXPECT_EQ(rfind(str("abc"), ""), Option<usize>(Some(usize{3})));
+    EXPECT_TRUE(starts_with(str("héllo"), "hé"));
+    EXPECT_TRUE(starts_with(str("héllo"), U'h'));
+    EXPECT_FALSE(starts_with(str("hé"), "héllo"));
+    EXPECT_TRUE(ends_with(str("héllo"), U'o'));
+    EXPECT_TRUE(ends_with(str("héllo"), [](char32_t c) { return c == 'o'; }));
+    EXPECT_EQ(to_std(trim(str(" \t\u00A0 hi there \n"))), "hi there");
+    EXPECT_EQ(to_std(trim_start(str("  x "))), "x ");
+    EXPECT_EQ(to_std(trim_end(str("  x "))), "  x");
+    EXPECT_EQ(to_std(trim_matches(str("xxaxbxx"), U'x')), "axb");
+    EXPECT_EQ(to_std(trim_start_matches(str("ababc"), "ab")), "c");
+    EXPECT_EQ(to_std(trim_end_matches(str("cabab"), "ab")), "c");
+    EXPECT_EQ(to_std(trim_start_matches(str("abc"), "")), "abc");
+    EXPECT_EQ(to_std(trim_matches(str("xxxx"), U'x')), "");
+    EXPECT_EQ(to_std(strip_prefix(str("foo:bar"), "foo:").value()), "bar");
+    EXPECT_TRUE(strip_prefix(str("foo:bar"), "bar").is_none());
+    EXPECT_EQ(to_std(strip_suffix(str("foo:bar"), U'r').value()), "foo:ba");
+}
+
+TEST(Debug, SearchStepsSearchersAndChars) {
+    EXPECT_EQ(test::render<"{:?}">(SearchStep::match(1, 2)), "Match(1, 2)");
+    EXPECT_EQ(test::render<"{:?}">(SearchStep::reject(0, 3)), "Reject(0, 3)");
+    EXPECT_EQ(test::render<"{:?}">(SearchStep::done()), "Done");
+    EXPECT_EQ(test::render<"{:?}">(Chars(str("ab"))), "Chars(['a', 'b'])");
+    EXPECT_EQ(test::render<"{:?}">(StrSearcher(str("xabc"), str("abc"))),
+              "StrSearcher { haystack: \"xabc\", needle: \"abc\", searcher: TwoWay(TwoWaySearcher { crit_pos: 2, "
+              "crit_pos_back: 2, period: 3, byteset: 60129542144, position: 0, end: 4, memory: 18446744073709551615, "
+              "memory_back: 18446744073709551615 }) }");
+    EXPECT_EQ(test::render<"{:?}">(StrSearcher(str("ab"), str(""))),
+              "StrSearcher { haystack: \"ab\", needle: \"\", searcher: Empty(EmptyNeedle { position: 0, end: 2, "
+              "is_match_fw: true, is_match_bw: true }) }");
+    EXPECT_EQ(test::render<"{:?}">(CharSearcher(str("a"), U'é')),
+              "CharSearcher { haystack: \"a\", finger: 0, finger_back: 1, needle: 'é', utf8_size: 2, "
+              "utf8_encoded: [195, 169, 0, 0] }");
+    EXPECT_EQ(test::render<"{:?}">(split(str("a,b"), U',')),
+              "Split(SplitInternal { start: 0, end: 3, matcher: CharSearcher { haystack: \"a,b\", finger: 0, "
+              "finger_back: 3, needle: ',', utf8_size: 1, utf8_encoded: [44, 0, 0, 0] }, allow_trailing_empty: "
+              "true, finished: false })");
+}
+
+}  // namespace
+}  // namespace quon::text
