@@ -5,6 +5,7 @@
 #include "base/fmt/arguments.hpp"
 #include "base/fmt/basic_impls.hpp"
 #include "base/fmt/builders.hpp"
+#include "base/fmt/float.hpp"
 #include "base/fmt/format_args.hpp"
 #include "base/fmt/formatted.hpp"
 #include "base/fmt/formatter.hpp"
