@@ -29,6 +29,10 @@ TEST(FloatFmt, DisplayAndDebugShortest) {
     EXPECT_EQ(render<"{:?}">(-2.5e-3), "-0.0025");
     EXPECT_EQ(render<"{}">(16777216.0f), "16777216");
     EXPECT_EQ(render<"{}">(FLT_MAX), "340282350000000000000000000000000000000");
+    // Two shortest candidates exactly equally near (the value ends in ...2.25):
+    // the tie goes to the upper one.
+    EXPECT_EQ(render<"{}">(1316436775194682.25), "1316436775194682.3");
+    EXPECT_EQ(render<"{}">(1621985.25f), "1621985.3");
 }
 
 TEST(FloatFmt, SignsOfZeroNanAndInfinity) {
