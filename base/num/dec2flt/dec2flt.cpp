@@ -1,0 +1,369 @@
+// The parsing driver. For a valid decimal it
+//  1. strips leading and trailing zeros, leaving n significant digits D and
+//     an exponent q with value D * 10^q, and settles values far outside the
+//     range at once;
+//  2. takes the fast path when D and 10^|q| are both exact in the float type
+//     (one correctly rounded multiplication or division, after Clinger's
+//     "How to Read Floating Point Numbers Accurately");
+//  3. otherwise multiplies the first 19 digits by the extended-float power of
+//     ten (Clinger's Bellerophon) and rounds, which is final unless the
+//     product lies within its error bound of a halfway point between two
+//     floats (or, with more than 19 digits, the truncated and the rounded-up
+//     prefix disagree);
+//  4. in those rare cases compares the exact decimal value with that halfway
+//     point using big integers: as one ratio for up to 100 digits, digit by
+//     digit against the halfway point's decimal expansion beyond, which works
+//     for any number of digits within the fixed capacity.
+#include "base/num/dec2flt/dec2flt.hpp"
+
+#include "base/fmt/builders.hpp"
+#include "base/fmt/formatter.hpp"
+#include "base/num/dec2flt/algorithm.hpp"
+#include "base/num/dec2flt/num.hpp"
+#include "base/num/dec2flt/parse.hpp"
+#include "base/num/dec2flt/rawfp.hpp"
+#include "base/num/dec2flt/table.hpp"
+
+namespace quon::num::dec2flt {
+
+str ParseFloatError::description() const {
+    return kind == FloatErrorKind::Empty ? str("cannot parse float from empty string") : str("invalid float literal");
+}
+
+namespace {
+
+using bignum::Big32x40;
+using diy_float::Fp;
+
+// The significant digits of a decimal: the integral piece, then the
+// fractional piece, with no leading zero before the first and no trailing
+// zero after the last; value = digits * 10^q.
+struct Significand {
+    Slice<const u8> integral;
+    Slice<const u8> fractional;
+    usize n;
+    i64 q;
+
+    u8 at(usize i) const {
+        return i < integral.len() ? integral.data()[i] : fractional.data()[i - integral.len()];
+    }
+};
+
+Significand significand(const Decimal& d) {
+    const u8* ip = d.integral.data();
+    usize il = d.integral.len();
+    const u8* fp = d.fractional.data();
+    usize fl = d.fractional.len();
+    i64 q = d.exp - static_cast<i64>(fl);
+
+    while (il > 0 && *ip == '0') {
+        ++ip;
+        --il;
+    }
+    while (fl > 0 && fp[fl - 1] == '0') {
+        --fl;
+        ++q;
+    }
+    if (il == 0) {
+        while (fl > 0 && *fp == '0') {
+            ++fp;
+            --fl;
+        }
+    }
+    if (fl == 0) {
+        while (il > 0 && ip[il - 1] == '0') {
+            --il;
+            ++q;
+        }
+    }
+    return {Slice<const u8>(ip, il), Slice<const u8>(fp, fl), il + fl, q};
+}
+
+// The value of up to 19 digits starting at digit `from`, eight at a time
+// where possible.
+u64 leading_digits(const Significand& s, usize count) {
+    u64 w = 0;
+    usize i = 0;
+    auto run = [&](Slice<const u8> piece) {
+        const u8* p = piece.data();
+        usize len = piece.len();
+        while (i < count && len > 0) {
+            if (len >= 8 && count - i >= 8) {
+                // Eight ASCII digits in one word (SWAR): pairs, quads, then all eight.
+                u64 chunk;
+                mem::copy(&chunk, p, 8);
+                chunk -= 0x3030303030303030ull;
+                chunk = (chunk * 10 + (chunk >> 8)) & 0x00FF00FF00FF00FFull;
+                chunk = (chunk * 100 + (chunk >> 16)) & 0x0000FFFF0000FFFFull;
+                chunk = (chunk * 10000 + (chunk >> 32)) & 0x00000000FFFFFFFFull;
+                w = w * 100000000 + chunk;
+                p += 8;
+                len -= 8;
+                i += 8;
+            } else {
+                w = w * 10 + static_cast<u64>(*p - '0');
+                ++p;
+                --len;
+                ++i;
+            }
+        }
+    };
+    run(s.integral);
+    run(s.fractional);
+    return w;
+}
+
+// The extended float nearest w * 10^e, and its error in units of the last
+// place. Exponents beyond the table take two multiplications.
+struct Approx {
+    Fp fp;
+    u64 err;
+};
+Approx approximate(u64 w, i32 e) {
+    Fp x = Fp{w, 0}.normalize();
+    if (e >= table::MIN_E && e <= table::MAX_E) return {x.mul(power_of_ten(static_cast<i16>(e))).normalize(), 3};
+    const i16 step = e < 0 ? table::MIN_E : table::MAX_E;
+    x = x.mul(power_of_ten(step)).normalize();
+    return {x.mul(power_of_ten(static_cast<i16>(e - step))).normalize(), 8};
+}
+
+// A float as sig * 2^k. `ambiguous` means the approximation was too close to
+// the halfway point (2 sig + 1) * 2^(k - 1) to decide between sig and sig + 1.
+struct Rounded {
+    u64 sig;
+    i32 k;
+    bool ambiguous;
+    friend constexpr bool operator==(const Rounded&, const Rounded&) = default;
+};
+
+template <class F>
+Rounded round_approx(const Approx& a) {
+    using R = RawFloat<F>;
+    i32 k = a.fp.e + 64 - static_cast<i32>(R::SIG_BITS);
+    u32 shift = 64 - R::SIG_BITS;
+    if (k < R::MIN_K) {
+        // Subnormal: fewer bits remain.
+        const i32 extra = R::MIN_K - k;
+        shift = extra > 100 ? 120 : shift + static_cast<u32>(extra);
+        k = R::MIN_K;
+    }
+    const u128 f = a.fp.f;
+    const u128 low = shift >= 64 ? f : f & ((u128{1} << shift) - 1);
+    const u128 half = u128{1} << (shift - 1);
+    u64 sig = shift >= 64 ? 0 : static_cast<u64>(f >> shift);
+    const u128 dist = low > half ? low - half : half - low;
+    if (dist <= a.err) return {sig, k, true};
+    if (low > half) {
+        ++sig;
+        if (sig == u64{1} << R::SIG_BITS) {
+            sig >>= 1;
+            ++k;
+        }
+    }
+    return {sig, k, false};
+}
+
+template <class F>
+F infinity() {
+    using R = RawFloat<F>;
+    return from_bits<F>(static_cast<typename R::Bits>(((u64{1} << R::EXP_BITS) - 1) << (R::SIG_BITS - 1)));
+}
+
+template <class F>
+F quiet_nan() {
+    using R = RawFloat<F>;
+    const u64 bits = (((u64{1} << R::EXP_BITS) - 1) << (R::SIG_BITS - 1)) | (u64{1} << (R::SIG_BITS - 2));
+    return from_bits<F>(static_cast<typename R::Bits>(bits));
+}
+
+template <class F>
+F encode(u64 sig, i32 k) {
+    if (k > RawFloat<F>::MAX_K) return infinity<F>();
+    return encode_normal<F>(sig, k);
+}
+
+// One digit (< 10) of n / s by subtracting the precomputed multiples.
+u32 next_digit(Big32x40& n, const Big32x40& s, const Big32x40& s2, const Big32x40& s4, const Big32x40& s8) {
+    u32 d = 0;
+    if (n >= s8) { n.sub(s8); d += 8; }
+    if (n >= s4) { n.sub(s4); d += 4; }
+    if (n >= s2) { n.sub(s2); d += 2; }
+    if (n >= s) { n.sub(s); d += 1; }
+    return d;
+}
+
+// sign(value - h) with h = H * 2^g, digit by digit: the digits of h / 10^P
+// (P the decimal exponent of the value, value = 0.D * 10^P) are generated
+// exactly and compared with D's. Every quantity stays below 2^1130.
+int compare_digitwise(const Significand& s, u64 H, i32 g) {
+    const i64 P = static_cast<i64>(s.n) + s.q;
+    Big32x40 num = Big32x40::from_u64(H);
+    Big32x40 den = Big32x40::from_small(1);
+    if (g >= 0)
+        num.mul_pow2(static_cast<usize>(g));
+    else
+        den.mul_pow2(static_cast<usize>(-g));
+    if (P >= 0)
+        den.mul_pow5(static_cast<usize>(P)).mul_pow2(static_cast<usize>(P));
+    else
+        num.mul_pow5(static_cast<usize>(-P)).mul_pow2(static_cast<usize>(-P));
+    if (num >= den) return -1;  // h >= 10^P > value
+
+    Big32x40 den2 = den, den4 = den, den8 = den;
+    den2.mul_pow2(1);
+    den4.mul_pow2(2);
+    den8.mul_pow2(3);
+    for (usize i = 0; i < s.n; ++i) {
+        num.mul_small(10);
+        const u32 hd = next_digit(num, den, den2, den4, den8);
+        const u32 d = static_cast<u32>(s.at(i) - '0');
+        if (d != hd) return d > hd ? 1 : -1;
+        // h ends here; the value has more (non-zero) digits unless it ends too.
+        if (num.is_zero()) return i + 1 < s.n ? 1 : 0;
+    }
+    return -1;  // the value ends first, h goes on
+}
+
+// sign(value - H * 2^g).
+int compare_exact(const Significand& s, u64 H, i32 g) {
+    // Up to 100 digits the ratio fits the big integers in every case (below
+    // 2^1100); longer inputs are compared digit by digit.
+    if (s.n > 100) return compare_digitwise(s, H, g);
+    Big32x40 x = digits_to_big(s.integral, s.fractional);
+    Big32x40 y = Big32x40::from_u64(H);
+    make_ratio(x, y, static_cast<i16>(s.q), static_cast<i16>(g));
+    return x.cmp(y);
+}
+
+// The float on the correct side of the halfway point between sig * 2^k and
+// (sig + 1) * 2^k.
+template <class F>
+F resolve(const Significand& s, u64 sig, i32 k) {
+    using R = RawFloat<F>;
+    const int c = compare_exact(s, 2 * sig + 1, k - 1);
+    if (c > 0 || (c == 0 && (sig & 1) == 1)) {
+        ++sig;
+        if (sig == u64{1} << R::SIG_BITS) {
+            sig >>= 1;
+            ++k;
+        }
+    }
+    return encode<F>(sig, k);
+}
+
+template <class F>
+F convert(const Decimal& d) {
+    using R = RawFloat<F>;
+    const Significand s = significand(d);
+    if (s.n == 0) return F(0);
+    const i64 P = static_cast<i64>(s.n) + s.q;
+    if (P >= R::MAX_DEC_EXP) return infinity<F>();
+    if (P <= R::MIN_DEC_EXP) return F(0);
+    const i32 q = static_cast<i32>(s.q);  // P bounded, and so is q for any text that fits memory
+
+    if (s.n <= 19) {
+        const u64 w = leading_digits(s, s.n);
+        if (w <= R::FAST_SIG_MAX) {
+            if (q >= 0 && static_cast<u32>(q) <= R::FAST_POW10_MAX)
+                return from_int<F>(w) * short_fast_pow10<F>(static_cast<usize>(q));
+            if (q < 0 && static_cast<u32>(-q) <= R::FAST_POW10_MAX)
+                return from_int<F>(w) / short_fast_pow10<F>(static_cast<usize>(-q));
+            // A few more powers when the digits leave room: 1e23 = 10 x 1e22.
+            if (q > 0 && static_cast<u32>(q) <= R::FAST_POW10_MAX + 15) {
+                u64 m = w;
+                bool exact = true;
+                for (u32 i = R::FAST_POW10_MAX; i < static_cast<u32>(q) && exact; ++i) {
+                    m *= 10;
+                    exact = m <= R::FAST_SIG_MAX;
+                }
+                if (exact) return from_int<F>(m) * short_fast_pow10<F>(R::FAST_POW10_MAX);
+            }
+        }
+        const Rounded r = round_approx<F>(approximate(w, q));
+        if (!r.ambiguous) return encode<F>(r.sig, r.k);
+        return resolve<F>(s, r.sig, r.k);
+    }
+
+    // More than 19 digits: the value lies in [w, w + 1) * 10^qt.
+    const u64 w = leading_digits(s, 19);
+    const i32 qt = static_cast<i32>(s.q + static_cast<i64>(s.n) - 19);
+    const Rounded lo = round_approx<F>(approximate(w, qt));
+    if (!lo.ambiguous && lo.k > R::MAX_K) return infinity<F>();
+    const Rounded hi = round_approx<F>(approximate(w + 1, qt));
+    if (!lo.ambiguous && lo == hi) return encode<F>(lo.sig, lo.k);
+    // The range holds at most one halfway point: near lo's approximation, or
+    // just above the float lo rounded to.
+    return resolve<F>(s, lo.sig, lo.k);
+}
+
+// Whether the mantissa part of a text (before any exponent) has a non-zero digit.
+bool has_nonzero_digit(str text) {
+    for (usize i = 0; i < text.len(); ++i) {
+        const char c = text.data()[i];
+        if (c == 'e' || c == 'E') break;
+        if (c >= '1' && c <= '9') return true;
+    }
+    return false;
+}
+
+bool equals_ignoring_case(str text, const char* word) {
+    usize i = 0;
+    for (; word[i] != 0; ++i) {
+        if (i >= text.len()) return false;
+        char c = text.data()[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[i]) return false;
+    }
+    return i == text.len();
+}
+
+template <class F>
+F negate_if(F v, Sign sign) {
+    return sign == Sign::Negative ? -v : v;
+}
+
+}  // namespace
+
+template <class F>
+Result<F, ParseFloatError> from_str(str text) {
+    if (text.is_empty()) return Err(pfe_empty());
+    const SignAndRest sr = extract_sign(text);
+    const ParseResult r = parse_decimal(sr.rest);
+    switch (r.kind) {
+        case ParseResult::Kind::Valid:
+            return Ok(negate_if(convert<F>(r.decimal), sr.sign));
+        case ParseResult::Kind::ShortcutToInf:
+            // A huge exponent only overflows a non-zero mantissa.
+            return Ok(negate_if(has_nonzero_digit(sr.rest) ? infinity<F>() : F(0), sr.sign));
+        case ParseResult::Kind::ShortcutToZero:
+            return Ok(negate_if(F(0), sr.sign));
+        case ParseResult::Kind::Invalid:
+            break;
+    }
+    if (equals_ignoring_case(sr.rest, "inf") || equals_ignoring_case(sr.rest, "infinity"))
+        return Ok(negate_if(infinity<F>(), sr.sign));
+    if (equals_ignoring_case(sr.rest, "nan")) return Ok(negate_if(quiet_nan<F>(), sr.sign));
+    return Err(pfe_invalid());
+}
+
+template Result<float, ParseFloatError> from_str<float>(str text);
+template Result<double, ParseFloatError> from_str<double>(str text);
+
+}  // namespace quon::num::dec2flt
+
+namespace quon::fmt {
+
+using quon::num::dec2flt::FloatErrorKind;
+using quon::num::dec2flt::ParseFloatError;
+
+Result Impl<ParseFloatError, Display>::fmt(const ParseFloatError& e, Formatter& f) { return f.pad(e.description()); }
+
+Result Impl<ParseFloatError, Debug>::fmt(const ParseFloatError& e, Formatter& f) {
+    return f.debug_struct("ParseFloatError").field("kind", e.kind).finish();
+}
+
+Result Impl<FloatErrorKind, Debug>::fmt(const FloatErrorKind& k, Formatter& f) {
+    return f.write_str(k == FloatErrorKind::Empty ? str("Empty") : str("Invalid"));
+}
+
+}  // namespace quon::fmt
