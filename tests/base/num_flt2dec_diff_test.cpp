@@ -62,7 +62,7 @@ bool is_tie_rounded_up(double v, const char* ours, const char* ref, usize len) {
     if (i == 0) return false;
     ++up[i - 1];
     if (up != std::string(ours, len)) return false;
-    static char exact[1200];
+    char exact[1200];
     std::snprintf(exact, sizeof exact, "%.1100e", std::fabs(v));
     std::string digits;
     for (const char* p = exact; *p != 'e'; ++p)

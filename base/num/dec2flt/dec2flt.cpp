@@ -182,46 +182,92 @@ F encode(u64 sig, i32 k) {
     return encode_normal<F>(sig, k);
 }
 
-// One digit (< 10) of n / s by subtracting the precomputed multiples.
-u32 next_digit(Big32x40& n, const Big32x40& s, const Big32x40& s2, const Big32x40& s4, const Big32x40& s8) {
-    u32 d = 0;
-    if (n >= s8) { n.sub(s8); d += 8; }
-    if (n >= s4) { n.sub(s4); d += 4; }
-    if (n >= s2) { n.sub(s2); d += 2; }
-    if (n >= s) { n.sub(s); d += 1; }
-    return d;
-}
-
-// sign(value - h) with h = H * 2^g, digit by digit: the digits of h / 10^P
-// (P the decimal exponent of the value, value = 0.D * 10^P) are generated
-// exactly and compared with D's. Every quantity stays below 2^1130.
-int compare_digitwise(const Significand& s, u64 H, i32 g) {
-    const i64 P = static_cast<i64>(s.n) + s.q;
-    Big32x40 num = Big32x40::from_u64(H);
-    Big32x40 den = Big32x40::from_small(1);
-    if (g >= 0)
-        num.mul_pow2(static_cast<usize>(g));
-    else
-        den.mul_pow2(static_cast<usize>(-g));
-    if (P >= 0)
-        den.mul_pow5(static_cast<usize>(P)).mul_pow2(static_cast<usize>(P));
-    else
-        num.mul_pow5(static_cast<usize>(-P)).mul_pow2(static_cast<usize>(-P));
-    if (num >= den) return -1;  // h >= 10^P > value
-
-    Big32x40 den2 = den, den4 = den, den8 = den;
-    den2.mul_pow2(1);
-    den4.mul_pow2(2);
-    den8.mul_pow2(3);
-    for (usize i = 0; i < s.n; ++i) {
-        num.mul_small(10);
-        const u32 hd = next_digit(num, den, den2, den4, den8);
-        const u32 d = static_cast<u32>(s.at(i) - '0');
-        if (d != hd) return d > hd ? 1 : -1;
-        // h ends here; the value has more (non-zero) digits unless it ends too.
-        if (num.is_zero()) return i + 1 < s.n ? 1 : 0;
+// Decimal digits of a value given digit by digit, with zeros before and
+// after: digit(i) is the digit at 10^(P - 1 - i), so i = 0 is the first digit
+// of the integral part when P > 0.
+class DigitStream {
+public:
+    DigitStream(const Significand& s, i64 offset) : s_(s), offset_(offset) {}
+    // The digit at stream position i (may be before or after D).
+    u32 at(i64 i) const {
+        const i64 j = i - offset_;
+        if (j < 0 || j >= static_cast<i64>(s_.n)) return 0;
+        return static_cast<u32>(s_.at(static_cast<usize>(j)) - '0');
     }
-    return -1;  // the value ends first, h goes on
+    // Whether any digit of D lies at or after stream position i.
+    bool more_from(i64 i) const { return i - offset_ < static_cast<i64>(s_.n); }
+
+private:
+    const Significand& s_;
+    i64 offset_;  // stream position of D's first digit
+};
+
+// sign(value - h) with h = H * 2^g, for any number of digits: h's integral
+// part is converted to decimal and its fraction r / 2^s expanded nine digits
+// at a time (r * 10^9, the chunk is r >> s), both compared with the value's
+// digits in turn. Every quantity stays below 2^1110.
+int compare_digitwise(const Significand& s, u64 H, i32 g) {
+    const i64 P = static_cast<i64>(s.n) + s.q;  // value = 0.D x 10^P
+
+    // h = I + r / 2^sh.
+    Big32x40 integral = Big32x40::from_u64(H);
+    Big32x40 r = Big32x40::from_small(0);
+    usize sh = 0;
+    if (g >= 0) {
+        integral.mul_pow2(static_cast<usize>(g));
+    } else {
+        sh = static_cast<usize>(-g);
+        integral = sh >= 64 ? Big32x40::from_small(0) : Big32x40::from_u64(H >> sh);
+        r = Big32x40::from_u64(sh >= 64 ? H : H & ((u64{1} << sh) - 1));
+    }
+
+    // The integral digits of h, most significant first.
+    u8 idigits[320];
+    usize ilen = 0;
+    {
+        u32 chunks[36];
+        usize nchunks = 0;
+        while (!integral.is_zero()) chunks[nchunks++] = integral.div_rem_small(1000000000);
+        bool leading = true;
+        for (usize c = nchunks; c-- > 0;) {
+            u32 v = chunks[c];
+            u8 nine[9];
+            for (int k = 8; k >= 0; --k) {
+                nine[k] = static_cast<u8>(v % 10);
+                v /= 10;
+            }
+            for (u8 d : nine) {
+                if (leading && d == 0) continue;
+                leading = false;
+                idigits[ilen++] = d;
+            }
+        }
+    }
+
+    // Integral parts: the value's has max(P, 0) digits, the first non-zero.
+    const i64 vlen = P > 0 ? P : 0;
+    if (vlen != static_cast<i64>(ilen)) return vlen > static_cast<i64>(ilen) ? 1 : -1;
+    const DigitStream value(s, P > 0 ? 0 : -P);  // stream position 0: first integral digit, or first fractional
+    i64 pos = 0;
+    for (usize i = 0; i < ilen; ++i, ++pos) {
+        const u32 d = value.at(pos);
+        if (d != idigits[i]) return d > idigits[i] ? 1 : -1;
+    }
+
+    // Fractional parts, nine digits at a time.
+    for (;;) {
+        if (r.is_zero()) return value.more_from(pos) ? 1 : 0;
+        if (!value.more_from(pos)) return -1;
+        r.mul_small(1000000000);
+        const u32 hchunk = static_cast<u32>(get_bits(r, sh, sh + 30));
+        // Clear the chunk's bits: r keeps only the fraction.
+        for (usize i = sh / 32 + 1; i < Big32x40::CAPACITY; ++i) r.base[i] = 0;
+        r.base[sh / 32] &= (u32{1} << (sh % 32)) - 1;
+        u32 vchunk = 0;
+        for (int k = 0; k < 9; ++k) vchunk = vchunk * 10 + value.at(pos + k);
+        if (vchunk != hchunk) return vchunk > hchunk ? 1 : -1;
+        pos += 9;
+    }
 }
 
 // sign(value - H * 2^g).
