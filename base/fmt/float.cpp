@@ -17,12 +17,52 @@ using flt2dec::Sign;
 // 1024 for every f64.
 constexpr usize EXACT_BUF = 1024;
 
-// Writes the rendered number. Without a width, short renderings are copied
-// into one buffer and written at once, which saves the sink a call per part.
+// Renders sign and parts into `out` (at least CAP bytes); None when they
+// need more. A local copy of Formatted::write, inlined for the common
+// case of a short number.
+constexpr usize CAP = 96;
+inline Option<usize> render(const Formatted& formatted, u8* out) {
+    usize n = formatted.sign.len();
+    if (n > 0) out[0] = static_cast<u8>(formatted.sign.data()[0]);
+    for (const Part& part : formatted.parts) {
+        switch (part.kind()) {
+            case Part::Kind::Copy: {
+                const Slice<const u8> b = part.copy_bytes();
+                if (b.len() > CAP - n) return None;
+                // Parts are a few bytes long: a plain loop beats a call to memcpy.
+                for (usize k = 0; k < b.len(); ++k) out[n + k] = b.data()[k];
+                n += b.len();
+                break;
+            }
+            case Part::Kind::Zero: {
+                const usize z = part.zero_count();
+                if (z > CAP - n) return None;
+                for (usize k = 0; k < z; ++k) out[n + k] = '0';
+                n += z;
+                break;
+            }
+            case Part::Kind::Num: {
+                if (CAP - n < 5) return None;
+                u16 v = part.num_value();
+                const usize len = part.len();
+                for (usize k = len; k-- > 0;) {
+                    out[n + k] = static_cast<u8>('0' + v % 10);
+                    v = static_cast<u16>(v / 10);
+                }
+                n += len;
+                break;
+            }
+        }
+    }
+    return Some(n);
+}
+
+// Writes the rendered number. Without a width, short renderings go to the
+// sink in one piece, which saves it a call per part.
 Result emit(Formatter& f, const Formatted& formatted) {
     if (f.width().is_none()) {
-        u8 out[64];
-        const Option<usize> n = formatted.write(out, sizeof out);
+        u8 out[CAP];
+        const Option<usize> n = render(formatted, out);
         if (n.is_some()) return f.write_str(str::from_utf8_unchecked(out, n.value()));
         return f.write_formatted_parts(formatted);
     }

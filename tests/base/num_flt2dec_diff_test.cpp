@@ -31,7 +31,7 @@ using test::cases;
 using test::render;
 
 std::string as_string(const Digits& d) {
-    return std::string(reinterpret_cast<const char*>(d.digits.data()), d.digits.len());
+    return std::string(reinterpret_cast<const char*>(d.digits().data()), d.digits().len());
 }
 
 // The significant digits and the exponent of std::to_chars's shortest
@@ -82,9 +82,9 @@ bool shortest_matches(F v, std::string* report, u64* ties = nullptr) {
     usize len;
     int exp;
     if (!reference_shortest(v, ref, len, exp)) return false;
-    if (len == ours.digits.len() && exp == ours.exp) {
-        if (std::memcmp(ref, ours.digits.data(), len) == 0) return true;
-        if (is_tie_rounded_up(v, reinterpret_cast<const char*>(ours.digits.data()), ref, len)) {
+    if (len == ours.digits().len() && exp == ours.exp) {
+        if (std::memcmp(ref, ours.digits().data(), len) == 0) return true;
+        if (is_tie_rounded_up(v, reinterpret_cast<const char*>(ours.digits().data()), ref, len)) {
             if (ties) ++*ties;
             return true;
         }
@@ -132,8 +132,8 @@ std::string reference_digits(F v, int& exp) {
     reference_shortest(v, digits, len, exp);
     u8 ours[MAX_SIG_DIGITS];
     const Digits g = grisu::format_shortest(decode(v).full.finite, Slice<u8>(ours));
-    if (g.digits.len() == len && is_tie_rounded_up(v, reinterpret_cast<const char*>(g.digits.data()), digits, len))
-        std::memcpy(digits, g.digits.data(), len);
+    if (g.digits().len() == len && is_tie_rounded_up(v, reinterpret_cast<const char*>(g.digits().data()), digits, len))
+        std::memcpy(digits, g.digits().data(), len);
     return std::string(digits, len);
 }
 

@@ -216,7 +216,7 @@ TEST(Flt2decStrategy, GeneratorPreconditions) {
     EXPECT_PANIC((void)dragon::format_shortest({0, 1, 1, 0, true}, b), "assertion failed: d.mant > 0");
     // Dragon has no 2^61 bound.
     const Digits big = dragon::format_shortest({u64{1} << 62, 1, 1, 0, false}, b);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(big.digits.data()), big.digits.len()), "4611686018427387904");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(big.digits().data()), big.digits().len()), "4611686018427387904");
     EXPECT_EQ(big.exp, 19);
 }
 

@@ -41,6 +41,15 @@ struct LargestPow5<u32> {
     static constexpr usize exp = 13;
 };
 
+// GCC 12 at -O3 unrolls the digit loops of the 3-digit instance and then
+// warns about writes in unrolled iterations that the size invariant rules
+// out ("writing 1 byte into a region of size 0"); every index here is either
+// below N by that invariant or checked by `index`.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
+
 template <class D, usize N>
 class BigInt {
     using Ops = FullOps<D>;
@@ -82,13 +91,15 @@ public:
     bool get_bit(usize i) const { return (base[index(i / W)] >> (i % W)) & 1; }
 
     bool is_zero() const {
-        for (usize i = 0; i < size; ++i)
+        assume_valid();
+        for (usize i = 0, n = used(); i < n; ++i)
             if (base[i] != 0) return false;
         return true;
     }
 
     // Index of the highest set bit plus one; 0 for zero.
     usize bit_length() const {
+        assume_valid();
         usize i = size;
         while (i > 0 && base[i - 1] == 0) --i;
         if (i == 0) return 0;
@@ -99,6 +110,8 @@ public:
     }
 
     BigInt& add(const BigInt& other) {
+        assume_valid();
+        other.assume_valid();
         usize sz = size > other.size ? size : other.size;
         bool carry = false;
         for (usize i = 0; i < sz; ++i) {
@@ -115,6 +128,7 @@ public:
     }
 
     BigInt& add_small(D v) {
+        assume_valid();
         auto r = Ops::full_add(base[0], v, false);
         base[0] = r.sum;
         usize i = 1;
@@ -129,6 +143,8 @@ public:
 
     // self - other; panics with "assertion failed: noborrow" when other > self.
     BigInt& sub(const BigInt& other) {
+        assume_valid();
+        other.assume_valid();
         const usize sz = size > other.size ? size : other.size;
         bool noborrow = true;
         for (usize i = 0; i < sz; ++i) {
@@ -142,8 +158,9 @@ public:
     }
 
     BigInt& mul_small(D v) {
+        assume_valid();
         D carry = 0;
-        for (usize i = 0; i < size; ++i) {
+        for (usize i = 0, n = used(); i < n; ++i) {
             auto r = Ops::full_mul(base[i], v, carry);
             base[i] = r.low;
             carry = r.high;
@@ -156,10 +173,12 @@ public:
     }
 
     BigInt& mul_pow2(usize bits) {
+        assume_valid();
         const usize digits = bits / W;
         const usize rest = bits % W;
         if (digits >= N) [[unlikely]]
             panicking::panic(str::from_c_str(DIGITS_ASSERTION.text));
+        if (digits >= N) __builtin_unreachable();
 
         // Whole digits first: shift by `digits` places.
         if (digits > 0) {
@@ -198,6 +217,7 @@ public:
 
     // Long multiplication by the little-endian digits `other`.
     BigInt& mul_digits(Slice<const D> other) {
+        assume_valid();
         D ret[N] = {};
         usize retsz;
         if (size < other.len())
@@ -212,6 +232,7 @@ public:
     // Divides in place by a non-zero small value; returns the remainder.
     // size is unchanged.
     D div_rem_small(D other) {
+        assume_valid();
         QUON_ASSERT(other > 0);
         D borrow = 0;
         for (usize i = size; i-- > 0;) {
@@ -249,6 +270,8 @@ public:
 
     // Ordering: digits compared from the higher of both sizes down.
     int cmp(const BigInt& other) const {
+        assume_valid();
+        other.assume_valid();
         for (usize i = size > other.size ? size : other.size; i-- > 0;) {
             if (base[i] != other.base[i]) return base[i] < other.base[i] ? -1 : 1;
         }
@@ -272,6 +295,14 @@ public:
     D base[N];
 
 private:
+    // The size invariant, stated for the optimizer (its range analysis cannot
+    // see that size never exceeds N).
+    void assume_valid() const {
+        if (size > N) __builtin_unreachable();
+    }
+    // size, clamped to the capacity in a way the optimizer can follow.
+    usize used() const { return size < N ? size : N; }
+
     // "assertion failed: digits < N" with N written out.
     struct Message {
         char text[40];
@@ -318,6 +349,10 @@ private:
         return retsz;
     }
 };
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 using Big32x40 = BigInt<u32, 40>;
 using Big8x3 = BigInt<u8, 3>;

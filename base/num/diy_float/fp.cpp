@@ -6,14 +6,13 @@
 
 namespace quon::num::diy_float {
 
-Fp Fp::normalize_to(i16 target) const {
+void Fp::normalize_to_failed(i16 target) const {
     const i32 edelta = e - target;
     QUON_ASSERT(edelta >= 0);
     // A shift by 64 or more is outside what the significand can hold.
     QUON_ASSERT(edelta < 64);
-    const u64 shifted = f << edelta;
-    assert_eq(shifted >> edelta, f);
-    return Fp{shifted, target};
+    assert_eq((f << edelta) >> edelta, f);
+    __builtin_unreachable();
 }
 
 }  // namespace quon::num::diy_float

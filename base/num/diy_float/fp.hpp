@@ -26,15 +26,8 @@ struct Fp {
 
     // Shifts f left until its top bit is set; f must be non-zero.
     constexpr Fp normalize() const {
-        u64 v = f;
-        i32 x = e;
-        if ((v >> 32) == 0) { v <<= 32; x -= 32; }
-        if ((v >> 48) == 0) { v <<= 16; x -= 16; }
-        if ((v >> 56) == 0) { v <<= 8; x -= 8; }
-        if ((v >> 60) == 0) { v <<= 4; x -= 4; }
-        if ((v >> 62) == 0) { v <<= 2; x -= 2; }
-        if ((v >> 63) == 0) { v <<= 1; x -= 1; }
-        return Fp{v, static_cast<i16>(x)};
+        const int shift = __builtin_clzll(f);
+        return Fp{f << shift, static_cast<i16>(e - shift)};
     }
 
     // The same value with exponent `target`, which must not exceed e by 64 or
@@ -42,7 +35,17 @@ struct Fp {
     // edelta >= 0" for a larger target exponent, "assertion failed: edelta <
     // 64" for a shift past the significand, and the equality assertion when
     // set bits would be shifted out.
-    Fp normalize_to(i16 target) const;
+    Fp normalize_to(i16 target) const {
+        const i32 edelta = e - target;
+        if (edelta < 0 || edelta >= 64 || ((f << edelta) >> edelta) != f) [[unlikely]]
+            normalize_to_failed(target);
+        return Fp{f << edelta, target};
+    }
+
+private:
+    [[noreturn, gnu::cold]] void normalize_to_failed(i16 target) const;
+
+public:
 
     friend constexpr bool operator==(const Fp& a, const Fp& b) { return a.f == b.f && a.e == b.e; }
 };

@@ -25,10 +25,15 @@ using fmt::Part;
 inline constexpr usize MAX_SIG_DIGITS = 17;
 
 // What a digit generator returns: the digits (a prefix of the caller's
-// buffer) and the decimal exponent.
+// buffer) and the decimal exponent. Small enough to travel in registers.
 struct Digits {
-    Slice<u8> digits;
+    u8* data;
+    u32 len;
     i16 exp;
+
+    constexpr Digits() : data(nullptr), len(0), exp(0) {}
+    constexpr Digits(Slice<u8> d, i16 e) : data(d.data()), len(static_cast<u32>(d.len())), exp(e) {}
+    constexpr Slice<u8> digits() const { return Slice<u8>(data, len); }
 };
 
 // The sign policies.
@@ -85,7 +90,7 @@ Formatted to_shortest_str(Gen format_shortest, F v, Sign sign, usize frac_digits
     switch (d.full.kind) {
         case FullDecoded::Kind::Finite: {
             const Digits g = format_shortest(d.full.finite, buf);
-            return Formatted{s, digits_to_dec_str(g.digits, g.exp, frac_digits, parts)};
+            return Formatted{s, digits_to_dec_str(g.digits(), g.exp, frac_digits, parts)};
         }
         case FullDecoded::Kind::Zero:
             return detail::zero_fixed(s, frac_digits, parts);
@@ -109,8 +114,8 @@ Formatted to_shortest_exp_str(Gen format_shortest, F v, Sign sign, i16 lo, i16 h
         case FullDecoded::Kind::Finite: {
             const Digits g = format_shortest(d.full.finite, buf);
             const i32 vis_exp = g.exp - 1;
-            if (lo <= vis_exp && vis_exp < hi) return Formatted{s, digits_to_dec_str(g.digits, g.exp, 0, parts)};
-            return Formatted{s, digits_to_exp_str(g.digits, g.exp, 0, upper, parts)};
+            if (lo <= vis_exp && vis_exp < hi) return Formatted{s, digits_to_dec_str(g.digits(), g.exp, 0, parts)};
+            return Formatted{s, digits_to_exp_str(g.digits(), g.exp, 0, upper, parts)};
         }
         case FullDecoded::Kind::Zero:
             parts[0] = (lo <= 0 && 0 < hi) ? detail::text("0", 1) : detail::text(upper ? "0E0" : "0e0", 3);
@@ -136,7 +141,7 @@ Formatted to_exact_exp_str(Gen format_exact, F v, Sign sign, usize ndigits, bool
             QUON_ASSERT(buf.len() >= ndigits || buf.len() >= maxlen);
             const usize trunc = ndigits < maxlen ? ndigits : maxlen;
             const Digits g = format_exact(d.full.finite, buf.slice_unchecked(0, trunc), i16{-32768});
-            return Formatted{s, digits_to_exp_str(g.digits, g.exp, ndigits, upper, parts)};
+            return Formatted{s, digits_to_exp_str(g.digits(), g.exp, ndigits, upper, parts)};
         }
         case FullDecoded::Kind::Zero:
             if (ndigits > 1) {
@@ -169,7 +174,7 @@ Formatted to_exact_fixed_str(Gen format_exact, F v, Sign sign, usize frac_digits
             const i16 limit = frac_digits < 0x8000 ? static_cast<i16>(-static_cast<i32>(frac_digits)) : i16{-32768};
             const Digits g = format_exact(d.full.finite, buf.slice_unchecked(0, maxlen), limit);
             if (g.exp <= limit) return detail::zero_fixed(s, frac_digits, parts);
-            return Formatted{s, digits_to_dec_str(g.digits, g.exp, frac_digits, parts)};
+            return Formatted{s, digits_to_dec_str(g.digits(), g.exp, frac_digits, parts)};
         }
         case FullDecoded::Kind::Zero:
             return detail::zero_fixed(s, frac_digits, parts);

@@ -5,8 +5,11 @@
 
 namespace quon::num::flt2dec::strategy::grisu {
 
-Cached cached_power(i16 alpha, i16 gamma) {
-    (void)alpha;
+namespace {
+
+// The bodies of cached_power and max_pow10_no_more_than, for the generators
+// to inline.
+inline Cached cached_power_of(i16 gamma) {
     const i32 offset = CACHED_POW10_FIRST_E;
     const i32 range = 80;  // entries - 1
     const i32 domain = CACHED_POW10_LAST_E - CACHED_POW10_FIRST_E;
@@ -17,7 +20,7 @@ Cached cached_power(i16 alpha, i16 gamma) {
     return Cached{static_cast<i16>(c.k), Fp{c.f, c.e}};
 }
 
-Pow10 max_pow10_no_more_than(u32 x) {
+inline Pow10 max_pow10_of(u32 x) {
     if (x < 10000) {
         if (x < 100) return x < 10 ? Pow10{0, 1} : Pow10{1, 10};
         return x < 1000 ? Pow10{2, 100} : Pow10{3, 1000};
@@ -27,6 +30,15 @@ Pow10 max_pow10_no_more_than(u32 x) {
     return x < 1000000000 ? Pow10{8, 100000000} : Pow10{9, 1000000000};
 }
 
+}  // namespace
+
+Cached cached_power(i16 alpha, i16 gamma) {
+    (void)alpha;  // the table's spacing makes the gamma bound sufficient
+    return cached_power_of(gamma);
+}
+
+Pow10 max_pow10_no_more_than(u32 x) { return max_pow10_of(x); }
+
 namespace {
 
 // Weeds the last digit of the shortest candidate towards the scaled value
@@ -35,8 +47,8 @@ namespace {
 // bound; `threshold`: the width of the scaled interval; `plus1v`: the
 // distance from the scaled value to the upper bound; `ten_kappa`: one unit of
 // the last digit; `ulp`: the error of the scaled values.
-Option<Digits> round_and_weed(Slice<u8> buf, i16 exp, u64 remainder, u64 threshold, u64 plus1v, u64 ten_kappa,
-                              u64 ulp) {
+bool round_and_weed(Slice<u8> buf, i16 exp, u64 remainder, u64 threshold, u64 plus1v, u64 ten_kappa, u64 ulp,
+                    Digits& result) {
     const u64 plus1v_down = plus1v + ulp;  // plus1 - (v - 1 ulp)
     const u64 plus1v_up = plus1v - ulp;    // plus1 - (v + 1 ulp)
     u8* last = buf.data() + buf.len() - 1;
@@ -53,10 +65,21 @@ Option<Digits> round_and_weed(Slice<u8> buf, i16 exp, u64 remainder, u64 thresho
     // the closest candidate depends on the error: give up.
     if (w < plus1v_down && threshold - w >= ten_kappa &&
         (w + ten_kappa < plus1v_down || plus1v_down - w >= w + ten_kappa - plus1v_down))
-        return None;
+        return false;
     // The candidate must lie safely inside the interval, error included.
-    if (2 * ulp <= w && w <= threshold - 4 * ulp) return Some(Digits{buf, exp});
-    return None;
+    if (2 * ulp <= w && w <= threshold - 4 * ulp) {
+        result = Digits{buf, exp};
+        return true;
+    }
+    return false;
+}
+
+// q = r / TEN and r = r % TEN, with a constant divisor.
+template <u32 TEN>
+inline u32 split(u32& r) {
+    const u32 q = r / TEN;
+    r -= q * TEN;
+    return q;
 }
 
 // Rounds an exact-mode digit string with remainder `remainder` (in units
@@ -93,7 +116,12 @@ Option<Digits> possibly_round(Slice<u8> buf, usize len, i16 exp, i16 limit, u64 
 
 }  // namespace
 
-Option<Digits> format_shortest_opt(const Decoded& d, Slice<u8> buf) {
+namespace {
+
+// Grisu3 shortest: the digits when they are provably the shortest, closest
+// ones; no digits (len 0) when only Dragon can tell.
+Digits shortest(const Decoded& d, Slice<u8> buf) {
+    Digits result;
     QUON_ASSERT(d.mant > 0);
     QUON_ASSERT(d.minus > 0);
     QUON_ASSERT(d.plus > 0);
@@ -112,7 +140,7 @@ Option<Digits> format_shortest_opt(const Decoded& d, Slice<u8> buf) {
 
     // Scale them by a cached power of ten so that the integral part of the
     // scaled upper bound fits 32 bits; each product is off by at most 1 ulp.
-    const Cached cached = cached_power(static_cast<i16>(ALPHA - plus.e - 64), static_cast<i16>(GAMMA - plus.e - 64));
+    const Cached cached = cached_power_of(static_cast<i16>(GAMMA - plus.e - 64));
     plus = plus.mul(cached.power);
     minus = minus.mul(cached.power);
     v = v.mul(cached.power);
@@ -127,30 +155,57 @@ Option<Digits> format_shortest_opt(const Decoded& d, Slice<u8> buf) {
     const u32 plus1int = static_cast<u32>(plus1 >> e);
     const u64 plus1frac = plus1 & mask;
 
-    const Pow10 p = max_pow10_no_more_than(plus1int);
+    const Pow10 p = max_pow10_of(plus1int);
     const i16 exp = static_cast<i16>(p.kappa - cached.minusk + 1);
     const u64 delta1 = plus1 - minus1;
     const u64 delta1frac = delta1 & mask;
+    const u64 plus1v = plus1 - v.f;
 
     u8* out = buf.data();
     const usize cap = buf.len();
     usize i = 0;
 
-    // Integral digits of plus1, stopping as soon as the rest of plus1 lies
-    // within the interval.
-    u32 ten_kappa = p.ten_kappa;
+    // Integral digits of plus1, from 10^kappa down, stopping as soon as the
+    // rest of plus1 lies within the interval. Each place has its own
+    // constant divisor.
     u32 remainder = plus1int;
-    for (;;) {
-        const u32 q = remainder / ten_kappa;
-        const u32 r = remainder % ten_kappa;
+    auto digit = [&](u32 q, u32 ten) {
         out[i++] = static_cast<u8>('0' + q);
-        const u64 plus1rem = (static_cast<u64>(r) << e) + plus1frac;
-        if (plus1rem < delta1)
-            return round_and_weed(Slice<u8>(out, i), exp, plus1rem, delta1, plus1 - v.f,
-                                  static_cast<u64>(ten_kappa) << e, 1);
-        if (i > p.kappa) break;
-        ten_kappa /= 10;
-        remainder = r;
+        const u64 plus1rem = (static_cast<u64>(remainder) << e) + plus1frac;
+        if (plus1rem >= delta1) return false;
+        round_and_weed(Slice<u8>(out, i), exp, plus1rem, delta1, plus1v, static_cast<u64>(ten) << e, 1, result);
+        return true;
+    };
+    switch (p.kappa) {
+        case 9:
+            if (digit(split<1000000000>(remainder), 1000000000)) return result;
+            [[fallthrough]];
+        case 8:
+            if (digit(split<100000000>(remainder), 100000000)) return result;
+            [[fallthrough]];
+        case 7:
+            if (digit(split<10000000>(remainder), 10000000)) return result;
+            [[fallthrough]];
+        case 6:
+            if (digit(split<1000000>(remainder), 1000000)) return result;
+            [[fallthrough]];
+        case 5:
+            if (digit(split<100000>(remainder), 100000)) return result;
+            [[fallthrough]];
+        case 4:
+            if (digit(split<10000>(remainder), 10000)) return result;
+            [[fallthrough]];
+        case 3:
+            if (digit(split<1000>(remainder), 1000)) return result;
+            [[fallthrough]];
+        case 2:
+            if (digit(split<100>(remainder), 100)) return result;
+            [[fallthrough]];
+        case 1:
+            if (digit(split<10>(remainder), 10)) return result;
+            [[fallthrough]];
+        default:
+            if (digit(split<1>(remainder), 1)) return result;
     }
 
     // Fractional digits; the error grows tenfold with each one.
@@ -158,16 +213,26 @@ Option<Digits> format_shortest_opt(const Decoded& d, Slice<u8> buf) {
     u64 threshold = delta1frac;
     u64 ulp = 1;
     for (;;) {
-        if (i >= cap) return None;
+        if (i >= cap) return result;
         rem *= 10;
         threshold *= 10;
         ulp *= 10;
         out[i++] = static_cast<u8>('0' + (rem >> e));
         const u64 r = rem & mask;
-        if (r < threshold)
-            return round_and_weed(Slice<u8>(out, i), exp, r, threshold, (plus1 - v.f) * ulp, u64{1} << e, ulp);
+        if (r < threshold) {
+            round_and_weed(Slice<u8>(out, i), exp, r, threshold, plus1v * ulp, u64{1} << e, ulp, result);
+            return result;
+        }
         rem = r;
     }
+}
+
+}  // namespace
+
+Option<Digits> format_shortest_opt(const Decoded& d, Slice<u8> buf) {
+    const Digits r = shortest(d, buf);
+    if (r.len > 0) return Some(r);
+    return None;
 }
 
 Option<Digits> format_exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
@@ -177,7 +242,7 @@ Option<Digits> format_exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
     QUON_ASSERT(!buf.is_empty());
 
     Fp v = Fp{d.mant, d.exp}.normalize();
-    const Cached cached = cached_power(static_cast<i16>(ALPHA - v.e - 64), static_cast<i16>(GAMMA - v.e - 64));
+    const Cached cached = cached_power_of(static_cast<i16>(GAMMA - v.e - 64));
     v = v.mul(cached.power);
 
     const unsigned e = static_cast<unsigned>(-v.e);
@@ -187,7 +252,7 @@ Option<Digits> format_exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
     // The scaled value is off by at most 1 ulp.
     u64 err = 1;
 
-    const Pow10 p = max_pow10_no_more_than(vint);
+    const Pow10 p = max_pow10_of(vint);
     const i16 exp = static_cast<i16>(p.kappa - cached.minusk + 1);
 
     // No digit reaches the limit: only rounding can produce one (a "1" at
@@ -230,9 +295,9 @@ Option<Digits> format_exact_opt(const Decoded& d, Slice<u8> buf, i16 limit) {
 }
 
 Digits format_shortest(const Decoded& d, Slice<u8> buf) {
-    Option<Digits> r = format_shortest_opt(d, buf);
-    if (r.is_some()) [[likely]]
-        return r.value();
+    const Digits r = shortest(d, buf);
+    if (r.len > 0) [[likely]]
+        return r;
     return dragon::format_shortest(d, buf);
 }
 

@@ -1,0 +1,175 @@
+// Shortest float formatting through the engine ("{}" and "{:e}" into a fixed
+// buffer) beside std::to_chars, {fmt}'s format_to, double-conversion's
+// ToShortest and snprintf("%.17g"), on random f64 bit patterns, "short"
+// decimals such as prices, and random f32 values.
+#include <benchmark/benchmark.h>
+#include <double-conversion/double-conversion.h>
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "base/fmt/fmt.hpp"
+
+namespace {
+
+class FixedBuffer final : public quon::fmt::Write {
+public:
+    quon::fmt::Result write_str(quon::str s) override {
+        if (s.len() > sizeof(buf_) - len_) return quon::fmt::err();
+        quon::mem::copy(buf_ + len_, s.data(), s.len());
+        len_ += s.len();
+        return quon::fmt::ok();
+    }
+    void clear() { len_ = 0; }
+    const char* data() const { return buf_; }
+
+private:
+    char buf_[512];
+    quon::usize len_ = 0;
+};
+
+constexpr std::size_t N = 1 << 12;
+
+template <class F>
+std::vector<F> random_values() {
+    std::mt19937_64 rng(42);
+    std::vector<F> v;
+    while (v.size() < N) {
+        F x;
+        if constexpr (sizeof(F) == 8) x = __builtin_bit_cast(double, rng());
+        else x = __builtin_bit_cast(float, static_cast<std::uint32_t>(rng()));
+        if (std::isfinite(x)) v.push_back(x);
+    }
+    return v;
+}
+// Prices: up to six integral digits and two decimals.
+std::vector<double> short_values() {
+    std::mt19937_64 rng(43);
+    std::vector<double> v;
+    for (std::size_t i = 0; i < N; ++i) v.push_back(static_cast<double>(rng() % 100000000) / 100.0);
+    return v;
+}
+
+const std::vector<double>& values(int corpus) {
+    static const std::vector<double> random = random_values<double>(), prices = short_values();
+    return corpus == 0 ? random : prices;
+}
+const std::vector<float>& floats() {
+    static const std::vector<float> v = random_values<float>();
+    return v;
+}
+
+template <class F>
+const std::vector<F>& corpus_of(int corpus) {
+    if constexpr (sizeof(F) == 8) return values(corpus);
+    else return floats();
+}
+
+template <class F, bool Exp>
+void run_quon(benchmark::State& state, int corpus) {
+    const auto& v = corpus_of<F>(corpus);
+    FixedBuffer out;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        out.clear();
+        const F x = v[i++ & (N - 1)];
+        if constexpr (Exp) (void)quon::fmt::write(out, quon::fmt::format_args<"{:e}">(x));
+        else (void)quon::fmt::write(out, quon::fmt::format_args<"{}">(x));
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+template <class F, bool Exp>
+void run_to_chars(benchmark::State& state, int corpus) {
+    const auto& v = corpus_of<F>(corpus);
+    char buf[512];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const F x = v[i++ & (N - 1)];
+        auto r = Exp ? std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific)
+                     : std::to_chars(buf, buf + sizeof buf, x);
+        benchmark::DoNotOptimize(r.ptr);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+template <class F>
+void run_fmt(benchmark::State& state, int corpus) {
+    const auto& v = corpus_of<F>(corpus);
+    char buf[512];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        auto end = fmt::format_to(buf, "{}", v[i++ & (N - 1)]);
+        benchmark::DoNotOptimize(end);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+template <class F, bool Exp>
+void run_double_conversion(benchmark::State& state, int corpus) {
+    using double_conversion::DoubleToStringConverter;
+    const auto& v = corpus_of<F>(corpus);
+    const DoubleToStringConverter& conv = DoubleToStringConverter::EcmaScriptConverter();
+    char buf[512];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        double_conversion::StringBuilder sb(buf, sizeof buf);
+        const F x = v[i++ & (N - 1)];
+        if constexpr (Exp) conv.ToExponential(x, -1, &sb);
+        else if constexpr (sizeof(F) == 4) conv.ToShortestSingle(x, &sb);
+        else conv.ToShortest(x, &sb);
+        benchmark::DoNotOptimize(sb.Finalize());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+template <class F>
+void run_snprintf(benchmark::State& state, int corpus) {
+    const auto& v = corpus_of<F>(corpus);
+    char buf[512];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::snprintf(buf, sizeof buf, "%.17g", static_cast<double>(v[i++ & (N - 1)])));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void register_all() {
+    struct Corpus {
+        const char* name;
+        int id;
+    };
+    for (Corpus c : {Corpus{"f64_random", 0}, Corpus{"f64_prices", 1}}) {
+        const std::string d = std::string(c.name) + "_display/", e = std::string(c.name) + "_exp/";
+        benchmark::RegisterBenchmark((d + "quon").c_str(), run_quon<double, false>, c.id);
+        benchmark::RegisterBenchmark((d + "to_chars").c_str(), run_to_chars<double, false>, c.id);
+        benchmark::RegisterBenchmark((d + "fmt").c_str(), run_fmt<double>, c.id);
+        benchmark::RegisterBenchmark((d + "double_conversion").c_str(), run_double_conversion<double, false>, c.id);
+        benchmark::RegisterBenchmark((d + "snprintf").c_str(), run_snprintf<double>, c.id);
+        benchmark::RegisterBenchmark((e + "quon").c_str(), run_quon<double, true>, c.id);
+        benchmark::RegisterBenchmark((e + "to_chars").c_str(), run_to_chars<double, true>, c.id);
+        benchmark::RegisterBenchmark((e + "double_conversion").c_str(), run_double_conversion<double, true>, c.id);
+    }
+    benchmark::RegisterBenchmark("f32_random_display/quon", run_quon<float, false>, 0);
+    benchmark::RegisterBenchmark("f32_random_display/to_chars", run_to_chars<float, false>, 0);
+    benchmark::RegisterBenchmark("f32_random_display/fmt", run_fmt<float>, 0);
+    benchmark::RegisterBenchmark("f32_random_display/double_conversion", run_double_conversion<float, false>, 0);
+    benchmark::RegisterBenchmark("f32_random_display/snprintf", run_snprintf<float>, 0);
+    benchmark::RegisterBenchmark("f32_random_exp/quon", run_quon<float, true>, 0);
+    benchmark::RegisterBenchmark("f32_random_exp/to_chars", run_to_chars<float, true>, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    register_all();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
