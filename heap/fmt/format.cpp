@@ -1,0 +1,27 @@
+#include "heap/fmt/format.hpp"
+
+#include "base/fmt/fmt.hpp"
+
+namespace quon::fmt {
+
+usize estimated_capacity(const Arguments& arguments) {
+    const Slice<const str> pieces = arguments.pieces();
+    usize total = 0;
+    for (const str& piece : pieces) total += piece.len();
+    if (arguments.args().is_empty()) return total;
+    if (pieces[0].is_empty() && total < 16) return 0;
+    usize doubled = 0;
+    if (__builtin_mul_overflow(total, usize{2}, &doubled)) return 0;
+    return doubled;
+}
+
+String format(const Arguments& arguments) {
+    String out = String::with_capacity(estimated_capacity(arguments));
+    StringWriter sink(out);
+    Result r = write(sink, arguments);
+    if (r.is_err()) [[unlikely]]
+        static_cast<Result&&>(r).expect("a formatting trait implementation returned an error");
+    return out;
+}
+
+}  // namespace quon::fmt
