@@ -31,6 +31,9 @@ TEST(SliceError, InsideACharacter) {
                  "byte index 2 is not a char boundary; it is inside '\u00E9' (bytes 1..3) of `a\u00E9`");
     EXPECT_PANIC(check_slice("\U0001F600!", 3, 5),
                  "byte index 3 is not a char boundary; it is inside '\U0001F600' (bytes 0..4) of `\U0001F600!`");
+    // The character is shown in its Debug form, escaped where it does not print.
+    EXPECT_PANIC(check_slice("e\u0301", 0, 2),
+                 "byte index 2 is not a char boundary; it is inside '\\u{301}' (bytes 1..3) of `e\u0301`");
     // The begin is reported when both ends are bad.
     EXPECT_PANIC(check_slice("\u20AC\u20AC", 1, 4),
                  "byte index 1 is not a char boundary; it is inside '\u20AC' (bytes 0..3) of `\u20AC\u20AC`");
