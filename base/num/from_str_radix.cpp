@@ -92,27 +92,12 @@ inline u32 digit_of(u8 byte) {
         return DIGIT_VALUES.of[byte];
 }
 
-// The parse proper. `Fixed` is the radix when it is known at compile time,
-// 0 when it is the run-time `radix`.
+// The digits after the sign, both phases. `Fixed` is the radix when it is
+// known at compile time, 0 when it is the run-time `radix`. Kept out of line
+// so that the short texts handled in `parse` pay for none of its registers.
 template <Integer T, u32 Fixed>
-Result<T, ParseIntError> parse(const u8* p, usize len, u32 radix) {
+[[gnu::noinline]] Result<T, ParseIntError> parse_digits(const u8* p, usize len, bool negative, u32 radix) {
     if constexpr (Fixed != 0) radix = Fixed;
-    if (len == 0) return Err(ParseIntError(IntErrorKind::Empty));
-
-    // A lone sign is an invalid digit for every type; '-' is a sign only
-    // for signed types and otherwise fails below as a non-digit.
-    bool negative = false;
-    if (p[0] == '+' || p[0] == '-') {
-        if (len == 1) return Err(ParseIntError(IntErrorKind::InvalidDigit));
-        if (p[0] == '+') {
-            ++p;
-            --len;
-        } else if constexpr (is_signed<T>) {
-            negative = true;
-            ++p;
-            --len;
-        }
-    }
 
     // Phase 1: the digits that cannot overflow.
     static constexpr SafeDigits<T> SAFE{};
@@ -149,6 +134,45 @@ Result<T, ParseIntError> parse(const u8* p, usize len, u32 radix) {
         }
     }
     return Ok(value);
+}
+
+// Text to T: empty text, lone signs and the sign itself, then the digits.
+template <Integer T, u32 Fixed>
+inline Result<T, ParseIntError> parse(const u8* p, usize len, u32 radix) {
+    if (len == 0) return Err(ParseIntError(IntErrorKind::Empty));
+
+    // A lone sign is an invalid digit for every type; '-' is a sign only
+    // for signed types and otherwise fails below as a non-digit.
+    bool negative = false;
+    if (p[0] == '+' || p[0] == '-') {
+        if (len == 1) return Err(ParseIntError(IntErrorKind::InvalidDigit));
+        if (p[0] == '+') {
+            ++p;
+            --len;
+        } else if constexpr (is_signed<T>) {
+            negative = true;
+            ++p;
+            --len;
+        }
+    }
+
+    // Decimal texts shorter than one eight-digit block that cannot overflow:
+    // a plain loop, right here (seven decimal digits fit 32 bits).
+    if constexpr (Fixed == 10) {
+        constexpr usize SAFE = SafeDigits<T>{}.of[Fixed];
+        constexpr usize QUICK = SAFE < 7 ? SAFE : 7;
+        if (len <= QUICK) {
+            u32 acc = 0;
+            for (usize i = 0; i < len; ++i) {
+                const u32 d = digit_of<Fixed>(p[i]);
+                if (d >= Fixed) return Err(ParseIntError(IntErrorKind::InvalidDigit));
+                acc = acc * Fixed + d;
+            }
+            using U = Unsigned<T>;
+            return Ok(negative ? static_cast<T>(static_cast<U>(U{0} - static_cast<U>(acc))) : static_cast<T>(acc));
+        }
+    }
+    return parse_digits<T, Fixed>(p, len, negative, radix);
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ using test::render;
 
 constexpr u128 U128_MAX = ~u128{0};
 
+// A parse result travels in two registers; the formatting result in one.
+static_assert(sizeof(Result<u64, ParseIntError>) == 16);
+static_assert(sizeof(fmt::Result) == 2);
+
 // "Ok(v)" or "Err(Kind)": one comparable text for every outcome.
 std::string text_of(u128 magnitude, bool negative) {
     std::string digits;
