@@ -115,11 +115,20 @@ Result fmt_radix_u128(u128 bits, Formatter& f);
 // to 18 characters unless a width is set. Width and flags are restored.
 Result fmt_pointer(usize address, Formatter& f);
 
+// A value at the working width W (u64 or u128), through `DisplayInt`.
+template <class W, Integer T>
+constexpr W widen(T v) {
+    if constexpr (sizeof(W) == 8)
+        return DisplayInt<T>::to_u64(v);
+    else
+        return DisplayInt<T>::to_u128(v);
+}
+
 // Sign and magnitude of a value at the working width W: the magnitude is the
 // two's-complement negation in W, so the most negative value is exact.
 template <class W, Integer T>
 constexpr W magnitude(T v) {
-    const W bits = static_cast<W>(v);  // sign-extends
+    const W bits = widen<W>(v);  // sign-extends
     if constexpr (quon::num::is_signed<T>)
         return v < 0 ? static_cast<W>(W{0} - bits) : bits;
     else
@@ -136,7 +145,7 @@ constexpr bool is_nonnegative(T v) {
 // The bit pattern at the type's own width, zero-extended to W.
 template <class W, Integer T>
 constexpr W bit_pattern(T v) {
-    return static_cast<W>(static_cast<quon::num::Unsigned<T>>(v));
+    return widen<W>(static_cast<quon::num::Unsigned<T>>(v));
 }
 
 template <GenericRadix R, Integer T>
