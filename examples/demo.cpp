@@ -1,6 +1,7 @@
 // A tour of what the runtime library can do so far: formatting through the
-// template engine (widths, fill, alignment, signs, radixes), and Debug forms
-// written with the builders, in plain and pretty form.
+// template engine (widths, fill, alignment, signs, radixes), integer forms
+// and parsing, and Debug forms written with the builders, in plain and
+// pretty form.
 #include <unistd.h>
 
 #include "quon.hpp"
@@ -65,6 +66,14 @@ int main() {
     print(fmt::format_args<"[{:<10}] [{:^10}] [{:>10}]\n">(str("left"), str("centre"), str("right")));
     print(fmt::format_args<"[{:*^10}] [{:.5}] [{:>3$}]\n">(str("fill"), str("truncated"), str("dyn"), 7));
     print(fmt::format_args<"[{:+}] [{:08}] [{:#x}] [{:#b}] [{:o}]\n">(42, -42, 255, 5, 8));
+
+    print(fmt::format_args<"== integers\n">());
+    const i128 i128_min = static_cast<i128>(u128{1} << 127);
+    print(fmt::format_args<"{} {}\n{:e} {:.2e} {:+08e} {:#x?} {:#010b}\n">(~u128{0}, i128_min, 1234500, 999, -12, 255,
+                                                                         u8{5}));
+    print(fmt::format_args<"{:?} {:?} {:?}\n">(num::from_str<i8>("-128"), num::from_str<u8>("256"),
+                                                num::from_str_radix<u32>("zz", 36)));
+    print(fmt::format_args<"{}\n">(num::from_str<num::NonZeroU32>("0").error()));
 
     print(fmt::format_args<"== Debug builders\n">());
     const demo::Point p{3, -4};
