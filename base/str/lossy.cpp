@@ -1,6 +1,11 @@
 #include "base/str/lossy.hpp"
 
+#include "base/chars/escape.hpp"
+#include "base/fmt/builders.hpp"
 #include "base/fmt/fmt.hpp"
+#include "base/slice/slice_debug.hpp"
+#include "base/str/escape.hpp"
+#include "base/str/utf8_decode.hpp"
 #include "base/str/validation.hpp"
 
 namespace quon::text {
@@ -40,6 +45,43 @@ Result Impl<text::Utf8Lossy, Display>::fmt(const text::Utf8Lossy& lossy, Formatt
         if (!chunk.broken.is_empty() && f.write_char(U'\uFFFD').is_err()) return err();
     }
     return ok();
+}
+
+namespace {
+
+// The escaped form of valid text without the quotes: runs of characters that
+// stand for themselves in one write, each other character as its escape.
+Result write_escaped(str valid, Formatter& f) {
+    const u8* const end = valid.bytes() + valid.len();
+    const u8* from = valid.bytes();  // start of the run not yet written
+    for (const u8* p = from; p != end;) {
+        const u8* at = p;
+        const chars::EscapeDebug e = chars::escape_debug(text::detail::next_code_point(p));
+        if (e.len() == 1) continue;
+        if (at != from && f.write_str(str::from_utf8_unchecked(from, static_cast<usize>(at - from))).is_err())
+            return err();
+        if (Impl<chars::EscapeDebug, Display>::fmt(e, f).is_err()) return err();
+        from = p;
+    }
+    if (from != end) return f.write_str(str::from_utf8_unchecked(from, static_cast<usize>(end - from)));
+    return ok();
+}
+
+}  // namespace
+
+Result Impl<text::Utf8Lossy, Debug>::fmt(const text::Utf8Lossy& lossy, Formatter& f) {
+    if (f.write_char(U'"').is_err()) return err();
+    text::Utf8LossyChunksIter chunks = lossy.chunks();
+    for (Option<text::Utf8LossyChunk> c = chunks.next(); c.is_some(); c = chunks.next()) {
+        if (write_escaped(c.value().valid, f).is_err()) return err();
+        for (const u8 b : c.value().broken)
+            if (f.write_fmt(format_args<"\\x{:02x}">(b)).is_err()) return err();
+    }
+    return f.write_char(U'"');
+}
+
+Result Impl<text::Utf8LossyChunk, Debug>::fmt(const text::Utf8LossyChunk& chunk, Formatter& f) {
+    return f.debug_struct("Utf8LossyChunk").field("valid", chunk.valid).field("broken", chunk.broken).finish();
 }
 
 }  // namespace quon::fmt

@@ -79,5 +79,16 @@ template <>
 struct Impl<text::Utf8Lossy, Display> {
     static Result fmt(const text::Utf8Lossy& lossy, Formatter& f);
 };
+// The text between double quotes, valid runs escaped as a `str` is and each
+// broken byte as \xNN (two lower-case hexadecimal digits).
+template <>
+struct Impl<text::Utf8Lossy, Debug> {
+    static Result fmt(const text::Utf8Lossy& lossy, Formatter& f);
+};
+// `Utf8LossyChunk { valid: "ab", broken: [255] }`.
+template <>
+struct Impl<text::Utf8LossyChunk, Debug> {
+    static Result fmt(const text::Utf8LossyChunk& chunk, Formatter& f);
+};
 
 }  // namespace quon::fmt

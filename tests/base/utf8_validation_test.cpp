@@ -271,6 +271,18 @@ TEST(Utf8Lossy, DisplayPadsOnlyValidText) {
     EXPECT_EQ(render<"[{:>3}]">(Utf8Lossy::from_str("")), "[   ]");
 }
 
+TEST(Utf8Lossy, DebugEscapesValidRunsAndShowsBrokenBytesInHex) {
+    const u8 sample[] = {'a', 0xFF, '\n'};
+    EXPECT_EQ(render<"{:?}">(Utf8Lossy::from_bytes(Slice<const u8>(sample, 3))), "\"a\\xff\\n\"");
+    const u8 mixed[] = {'"', 0xC3, 0xA9, 0xE2, 0x82, 'q', 0x01, 0xF0};
+    EXPECT_EQ(render<"{:?}">(Utf8Lossy::from_bytes(Slice<const u8>(mixed, sizeof mixed))),
+              "\"\\\"\u00E9\\xe2\\x82q\\u{1}\\xf0\"");
+    EXPECT_EQ(render<"{:?}">(Utf8Lossy::from_str("")), "\"\"");
+    Utf8LossyChunksIter it = Utf8Lossy::from_bytes(Slice<const u8>(mixed, sizeof mixed)).chunks();
+    EXPECT_EQ(render<"{:?}">(it.next().value()), "Utf8LossyChunk { valid: \"\\\"\u00E9\", broken: [226, 130] }");
+    EXPECT_EQ(render<"{:?}">(it.next().value()), "Utf8LossyChunk { valid: \"q\\u{1}\", broken: [240] }");
+}
+
 TEST(Utf8Differential, EverySequenceOfUpToThreeBytes) {
     // Each sequence alone, so that it ends the input, and the 1- and 2-byte
     // ones also between ASCII on both sides.
