@@ -83,5 +83,15 @@ int main() {
     print(fmt::format_args<"{:?}\n{:?} {:?} {:?}\n">(p, Option<demo::Point>(Some(p)), none, bad));
     print(fmt::format_args<"{:?}\n{:#?}\n">(shape, shape));
     print(fmt::format_args<"{:?} {:?}\n">(str("tab\there, \"quoted\", e\u0301"), U'\''));
+
+    print(fmt::format_args<"== strings, vectors and lossy decoding\n">());
+    Vec<String> words;
+    for (str w : {str("growable"), str("owned"), str("text")}) words.push(format<"<{:^10}>">(w));
+    print(fmt::format_args<"{:?} (capacity {})\n">(words, words.capacity()));
+    const u8 bytes[] = {'c', 'a', 'f', 0xC3, 0xA9, ' ', 0xFF, 0xE2, 0x82, '!'};
+    const Slice<const u8> raw(bytes, sizeof bytes);
+    const Result<str, text::Utf8Error> checked = text::from_utf8(raw);
+    print(fmt::format_args<"from_utf8: {}\n">(checked.error()));
+    print(fmt::format_args<"lossy: {} / {:?}\n">(String::from_utf8_lossy(raw), text::Utf8Lossy::from_bytes(raw)));
     return 0;
 }
