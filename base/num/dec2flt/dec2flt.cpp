@@ -119,12 +119,18 @@ struct Approx {
     Fp fp;
     u64 err;
 };
-Approx approximate(u64 w, i32 e) {
+// power_of_ten for an exponent known to be in the table, inlined.
+inline Fp table_power(i32 e) {
+    const usize i = static_cast<usize>(e - table::MIN_E);
+    return Fp{table::POWERS_MANT[i], table::POWERS_EXP[i]};
+}
+inline Approx approximate(u64 w, i32 e) {
     Fp x = Fp{w, 0}.normalize();
-    if (e >= table::MIN_E && e <= table::MAX_E) return {x.mul(power_of_ten(static_cast<i16>(e))).normalize(), 3};
-    const i16 step = e < 0 ? table::MIN_E : table::MAX_E;
-    x = x.mul(power_of_ten(step)).normalize();
-    return {x.mul(power_of_ten(static_cast<i16>(e - step))).normalize(), 8};
+    if (e >= table::MIN_E && e <= table::MAX_E) [[likely]]
+        return {x.mul(table_power(e)).normalize(), 3};
+    const i32 step = e < 0 ? table::MIN_E : table::MAX_E;
+    x = x.mul(table_power(step)).normalize();
+    return {x.mul(table_power(e - step)).normalize(), 8};
 }
 
 // A float as sig * 2^k. `ambiguous` means the approximation was too close to
@@ -342,6 +348,120 @@ F convert(const Decimal& d) {
     return resolve<F>(s, lo.sig, lo.k);
 }
 
+// The fast scan: one pass over a text without sign that accumulates up to
+// 19 digits while checking the common syntax (digits, an optional point and
+// digits, an optional exponent of at most 17 digits). Anything else, and
+// anything with more digits, is left to parse_decimal and the general
+// conversion, so both give the same answers.
+struct FastScan {
+    bool ok;
+    u64 w;    // all mantissa digits as one integer (at most 19 of them)
+    i64 q;    // value = w * 10^q
+    Decimal decimal;
+};
+
+constexpr bool is_digit(u8 c) { return static_cast<u8>(c - '0') < 10; }
+
+// Whether the 8 bytes are all ASCII digits.
+inline bool eight_digits(u64 v) {
+    return (((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull) == 0;
+}
+// The value of 8 ASCII digits, first digit most significant.
+inline u64 parse_eight(u64 v) {
+    v -= 0x3030303030303030ull;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+    return (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFFull;
+}
+
+// Accumulates the run of digits at p into w; returns the end of the run.
+inline const u8* scan_digits(const u8* p, const u8* end, u64& w) {
+    while (end - p >= 8) {
+        u64 v;
+        mem::copy(&v, p, 8);
+        if (!eight_digits(v)) break;
+        w = w * 100000000 + parse_eight(v);
+        p += 8;
+    }
+    while (p < end && is_digit(*p)) {
+        w = w * 10 + static_cast<u64>(*p - '0');
+        ++p;
+    }
+    return p;
+}
+
+inline FastScan fast_scan(str text) {
+    FastScan r{false, 0, 0, {}};
+    const u8* p = text.bytes();
+    const u8* end = p + text.len();
+    const u8* int_start = p;
+    // Digits past the 19th would overflow w: such a text takes the general
+    // path, which checks the count before trusting w.
+    p = scan_digits(p, end, r.w);
+    const usize int_len = static_cast<usize>(p - int_start);
+    usize frac_len = 0;
+    const u8* frac_start = p;
+    if (p < end && *p == '.') {
+        frac_start = ++p;
+        p = scan_digits(p, end, r.w);
+        frac_len = static_cast<usize>(p - frac_start);
+    }
+    if (int_len + frac_len == 0 || int_len + frac_len > 19) return r;
+    i64 exp = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negative = false;
+        if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+        const u8* exp_start = p;
+        while (p < end && is_digit(*p)) {
+            exp = exp * 10 + (*p - '0');
+            ++p;
+        }
+        const usize exp_len = static_cast<usize>(p - exp_start);
+        if (exp_len == 0 || exp_len > 17) return r;
+        if (negative) exp = -exp;
+    }
+    if (p != end) return r;
+    r.ok = true;
+    r.q = exp - static_cast<i64>(frac_len);
+    r.decimal = Decimal{Slice<const u8>(int_start, int_len), Slice<const u8>(frac_start, frac_len), exp};
+    return r;
+}
+
+// Number of decimal digits of w > 0.
+inline i32 decimal_digits(u64 w) {
+    i32 n = 1;
+    for (u64 t = w; t >= 10; t /= 10) ++n;
+    return n;
+}
+
+// The conversion of a fast-scanned text: as `convert`, without stripping
+// zeros, which changes nothing for at most 19 digits.
+template <class F>
+F convert_fast(const FastScan& fs) {
+    using R = RawFloat<F>;
+    const u64 w = fs.w;
+    if (w == 0) return F(0);
+    if (fs.q >= R::MAX_DEC_EXP) return infinity<F>();
+    if (fs.q + 19 <= R::MIN_DEC_EXP) return F(0);
+    const i32 q = static_cast<i32>(fs.q);
+    if (q + 19 >= R::MAX_DEC_EXP || q + 1 <= R::MIN_DEC_EXP) {
+        const i32 P = decimal_digits(w) + q;
+        if (P >= R::MAX_DEC_EXP) return infinity<F>();
+        if (P <= R::MIN_DEC_EXP) return F(0);
+    }
+    if (w <= R::FAST_SIG_MAX) {
+        if (q >= 0 && static_cast<u32>(q) <= R::FAST_POW10_MAX)
+            return from_int<F>(w) * short_fast_pow10<F>(static_cast<usize>(q));
+        if (q < 0 && static_cast<u32>(-q) <= R::FAST_POW10_MAX)
+            return from_int<F>(w) / short_fast_pow10<F>(static_cast<usize>(-q));
+    }
+    const Rounded r = round_approx<F>(approximate(w, q));
+    if (!r.ambiguous) [[likely]]
+        return encode<F>(r.sig, r.k);
+    return resolve<F>(significand(fs.decimal), r.sig, r.k);
+}
+
 // Whether the mantissa part of a text (before any exponent) has a non-zero digit.
 bool has_nonzero_digit(str text) {
     for (usize i = 0; i < text.len(); ++i) {
@@ -368,27 +488,56 @@ F negate_if(F v, Sign sign) {
     return sign == Sign::Negative ? -v : v;
 }
 
+// The value of a non-empty text, or false for an invalid one.
+template <class F>
+inline bool parse_value(str text, F& out) {
+    // extract_sign, inlined (the text is not empty).
+    const char first = text.data()[0];
+    const SignAndRest sr = first == '-'   ? SignAndRest{Sign::Negative, text.slice_unchecked(1, text.len())}
+                           : first == '+' ? SignAndRest{Sign::Positive, text.slice_unchecked(1, text.len())}
+                                          : SignAndRest{Sign::Positive, text};
+    const FastScan fs = fast_scan(sr.rest);
+    if (fs.ok) [[likely]] {
+        out = negate_if(convert_fast<F>(fs), sr.sign);
+        return true;
+    }
+    const ParseResult r = parse_decimal(sr.rest);
+    switch (r.kind) {
+        case ParseResult::Kind::Valid:
+            out = negate_if(convert<F>(r.decimal), sr.sign);
+            return true;
+        case ParseResult::Kind::ShortcutToInf:
+            // A huge exponent only overflows a non-zero mantissa.
+            out = negate_if(has_nonzero_digit(sr.rest) ? infinity<F>() : F(0), sr.sign);
+            return true;
+        case ParseResult::Kind::ShortcutToZero:
+            out = negate_if(F(0), sr.sign);
+            return true;
+        case ParseResult::Kind::Invalid:
+            break;
+    }
+    if (equals_ignoring_case(sr.rest, "inf") || equals_ignoring_case(sr.rest, "infinity")) {
+        out = negate_if(infinity<F>(), sr.sign);
+        return true;
+    }
+    if (equals_ignoring_case(sr.rest, "nan")) {
+        out = negate_if(quiet_nan<F>(), sr.sign);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 template <class F>
 Result<F, ParseFloatError> from_str(str text) {
-    if (text.is_empty()) return Err(pfe_empty());
-    const SignAndRest sr = extract_sign(text);
-    const ParseResult r = parse_decimal(sr.rest);
-    switch (r.kind) {
-        case ParseResult::Kind::Valid:
-            return Ok(negate_if(convert<F>(r.decimal), sr.sign));
-        case ParseResult::Kind::ShortcutToInf:
-            // A huge exponent only overflows a non-zero mantissa.
-            return Ok(negate_if(has_nonzero_digit(sr.rest) ? infinity<F>() : F(0), sr.sign));
-        case ParseResult::Kind::ShortcutToZero:
-            return Ok(negate_if(F(0), sr.sign));
-        case ParseResult::Kind::Invalid:
-            break;
-    }
-    if (equals_ignoring_case(sr.rest, "inf") || equals_ignoring_case(sr.rest, "infinity"))
-        return Ok(negate_if(infinity<F>(), sr.sign));
-    if (equals_ignoring_case(sr.rest, "nan")) return Ok(negate_if(quiet_nan<F>(), sr.sign));
+    // One construction of the result per outcome, so that it is built in
+    // registers rather than merged through memory.
+    if (text.is_empty()) [[unlikely]]
+        return Err(pfe_empty());
+    F value;
+    if (parse_value(text, value)) [[likely]]
+        return Ok(value);
     return Err(pfe_invalid());
 }
 
