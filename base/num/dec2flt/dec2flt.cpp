@@ -413,12 +413,10 @@ inline FastScan fast_scan(str text) {
         bool negative = false;
         if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
         const u8* exp_start = p;
-        while (p < end && is_digit(*p)) {
-            exp = exp * 10 + (*p - '0');
-            ++p;
-        }
+        while (p < end && is_digit(*p)) ++p;
         const usize exp_len = static_cast<usize>(p - exp_start);
         if (exp_len == 0 || exp_len > 17) return r;
+        for (const u8* d = exp_start; d < p; ++d) exp = exp * 10 + (*d - '0');
         if (negative) exp = -exp;
     }
     if (p != end) return r;
