@@ -6,11 +6,16 @@
 // same haystack.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/slice/memchr.hpp"
+#include "base/str/ops.hpp"
 
 namespace {
 
@@ -74,10 +79,123 @@ void register_byte_search() {
     }
 }
 
+// --- Substring search -------------------------------------------------------
+
+// Text made of common English words with punctuation, about 1 MiB.
+std::string english_text() {
+    static const char* const words[] = {
+        "the",    "of",      "and",    "to",      "in",       "a",      "is",     "that",   "for",    "it",
+        "as",     "was",     "with",   "be",      "by",       "on",     "not",    "he",     "I",      "this",
+        "are",    "or",      "his",    "from",    "at",       "which",  "but",    "have",   "an",     "had",
+        "they",   "you",     "were",   "their",   "one",      "all",    "we",     "can",    "her",    "has",
+        "there",  "been",    "if",     "more",    "when",     "will",   "would",  "who",    "so",     "no",
+        "people", "between", "through", "government", "development", "language", "example", "without",
+        "however", "several", "political", "thought", "important", "following", "themselves", "according",
+        "children", "general", "company", "possible", "information", "something", "interest", "national",
+        "water",  "history", "public", "number",  "system",   "process", "question", "whether", "certain"};
+    std::mt19937 rng(5);
+    std::string t;
+    while (t.size() < (1u << 20)) {
+        t += words[rng() % (sizeof words / sizeof *words)];
+        unsigned r = rng() % 20;
+        t += r == 0 ? ". " : r == 1 ? ", " : " ";
+    }
+    return t;
+}
+
+std::string dna_text() {
+    std::mt19937 rng(6);
+    std::string t(1u << 20, 'A');
+    for (char& c : t) c = "ACGT"[rng() % 4];
+    return t;
+}
+
+struct Case {
+    std::string haystack;
+    std::string needle;
+};
+
+Case make_case(const std::string& kind, usize n) {
+    if (kind == "periodic") {
+        // A run of one byte and a needle that fails only at its last byte:
+        // quadratic for a search that restarts after each mismatch.
+        return {std::string(1u << 20, 'a'), std::string(n - 1, 'a') + "b"};
+    }
+    std::string h = kind == "english" ? english_text() : dna_text();
+    // A needle cut from the middle of the text, so it occurs at least once.
+    std::string needle = h.substr(h.size() / 2 + 7, n);
+    return {h, needle};
+}
+
+template <class Count>
+void run_search(benchmark::State& state, const Case& c, Count count) {
+    usize found = 0;
+    for (auto _ : state) {
+        found = count(c.haystack, c.needle);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["matches"] = static_cast<double>(found);
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(c.haystack.size()));
+}
+
+usize count_quon(const std::string& h, const std::string& n) {
+    quon::text::StrSearcher s(quon::str::from_utf8_unchecked(h.data(), h.size()),
+                              quon::str::from_utf8_unchecked(n.data(), n.size()));
+    usize k = 0;
+    while (s.next_match().is_some()) ++k;
+    return k;
+}
+usize count_memmem(const std::string& h, const std::string& n) {
+    usize k = 0;
+    const char* p = h.data();
+    const char* end = h.data() + h.size();
+    while (const void* hit = memmem(p, static_cast<usize>(end - p), n.data(), n.size())) {
+        ++k;
+        p = static_cast<const char*>(hit) + n.size();
+    }
+    return k;
+}
+usize count_string_view(const std::string& h, const std::string& n) {
+    std::string_view hv(h), nv(n);
+    usize k = 0;
+    for (usize at = hv.find(nv); at != std::string_view::npos; at = hv.find(nv, at + nv.size())) ++k;
+    return k;
+}
+usize count_horspool(const std::string& h, const std::string& n) {
+    std::boyer_moore_horspool_searcher searcher(n.begin(), n.end());
+    usize k = 0;
+    auto it = h.begin();
+    for (;;) {
+        auto [first, last] = searcher(it, h.end());
+        if (first == h.end()) break;
+        ++k;
+        it = last;
+    }
+    return k;
+}
+
+void register_substring_search() {
+    for (const char* kind : {"english", "dna", "periodic"}) {
+        for (usize n : {4u, 16u, 64u}) {
+            const std::string name = std::string(kind) + "_" + std::to_string(n);
+            Case c = make_case(kind, n);
+            benchmark::RegisterBenchmark((name + "/quon").c_str(),
+                                         [c](benchmark::State& st) { run_search(st, c, count_quon); });
+            benchmark::RegisterBenchmark((name + "/libc").c_str(),
+                                         [c](benchmark::State& st) { run_search(st, c, count_memmem); });
+            benchmark::RegisterBenchmark((name + "/std").c_str(),
+                                         [c](benchmark::State& st) { run_search(st, c, count_string_view); });
+            benchmark::RegisterBenchmark((name + "_horspool/std").c_str(),
+                                         [c](benchmark::State& st) { run_search(st, c, count_horspool); });
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     register_byte_search();
+    register_substring_search();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

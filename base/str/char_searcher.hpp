@@ -10,6 +10,8 @@
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
 #include "base/fmt/builders.hpp"
+#include "base/fmt/num.hpp"
+#include "base/str/escape.hpp"
 #include "base/option/option.hpp"
 #include "base/slice/slice.hpp"
 #include "base/str/chars.hpp"

@@ -11,6 +11,8 @@
 #include "base/fmt/argument.hpp"
 #include "base/fmt/basic_impls.hpp"
 #include "base/fmt/builders.hpp"
+#include "base/fmt/num.hpp"
+#include "base/str/escape.hpp"
 #include "base/option/option.hpp"
 #include "base/str/iterable.hpp"
 #include "base/str/pattern.hpp"

@@ -97,7 +97,7 @@ TEST(StrSearcher, DifferentialOverSmallAlphabets) {
         {"a", "b"}, {"a", "b", "c"}, {"a", "é", "€", "𝄞"}, {"a", "aa", "ab"}, {"x"}};
     for (int round = 0; round < 30000; ++round) {
         const auto& alpha = alphabets[rng() % alphabets.size()];
-        std::string h = random_text(rng, alpha, rng() % 40);
+        std::string h = random_text(rng, alpha, rng() % (round % 4 == 0 ? 300 : 40));
         std::string n = random_text(rng, alpha, 1 + rng() % 7);
         // Needles cut from the haystack make matches common.
         if (rng() % 2 && !h.empty()) {
