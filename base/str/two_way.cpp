@@ -110,6 +110,26 @@ public:
         return p;
     }
 
+    // Tests the starts in [floor, top] downwards, sixteen at a time, and
+    // returns a bound b such that no start in [b, top] can match: b = s + 1
+    // for the last start s that passes, or, when none of the whole groups
+    // passes, the start of the tested part (the fewer than sixteen starts
+    // in [floor, b) are left untested). b == floor means nothing is left.
+    usize prev(const u8* h, usize floor, usize top) const {
+        using slice::internal::Block16;
+        usize hi = top + 1;  // starts [hi - 16, hi) are tested next
+        while (hi >= floor + 16) {
+            const usize q = hi - 16;
+            const Block16 a = Block16::load(h + q).eq(first_);
+            const Block16 b = Block16::load(h + q + mid_).eq(middle_);
+            const Block16 c = Block16::load(h + q + last_).eq(final_);
+            const u32 mask = (a & b & c).top_bits();
+            if (mask != 0) return q + static_cast<usize>(31 - __builtin_clz(mask)) + 1;
+            hi = q;
+        }
+        return hi;
+    }
+
 private:
     usize mid_;
     usize last_;
@@ -199,11 +219,22 @@ Option<Match> TwoWaySearcher::forward(const u8* h, const u8* needle, usize n) {
 
 template <bool Long>
 Option<Match> TwoWaySearcher::backward(const u8* h, const u8* needle, usize n) {
+    const Candidates candidates(needle, n);
     for (;;) {
         // The window is h[end - n .. end), within the cursors.
         if (n > end - position) {
             end = position;
             return None;
+        }
+        if (Long || memory_back == n) {
+            // Window starts lie in [position, end - n]; move `end` down to
+            // just past the last start that passes the filter.
+            const usize above = candidates.prev(h, position, end - n);
+            if (above == position) {
+                end = position;
+                return None;
+            }
+            end = above - 1 + n;
         }
         const usize front = end - n;
         const u8* window = h + front;
