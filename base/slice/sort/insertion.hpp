@@ -78,6 +78,35 @@ inline void insert_head(T* v, usize len, Less& less) {
     for (usize j = 2; j < len && less(v[j], hole.held()); ++j) hole.move_gap_to(&v[j]);
 }
 
+// shift_tail and insert_head that move the element at most `limit` places;
+// false when it had to stop before reaching its place (the slice is then
+// still a permutation, just not sorted).
+template <class T, class Less>
+inline bool shift_tail_limited(T* v, usize len, usize limit, Less& less) {
+    if (len < 2 || !less(v[len - 1], v[len - 2])) return true;
+    Hole<T> hole(&v[len - 1]);
+    hole.move_gap_to(&v[len - 2]);
+    usize j = len - 2;
+    for (usize moved = 1; j > 0 && less(hole.held(), v[j - 1]); --j, ++moved) {
+        if (moved == limit) return false;
+        hole.move_gap_to(&v[j - 1]);
+    }
+    return true;
+}
+
+template <class T, class Less>
+inline bool insert_head_limited(T* v, usize len, usize limit, Less& less) {
+    if (len < 2 || !less(v[1], v[0])) return true;
+    Hole<T> hole(&v[0]);
+    hole.move_gap_to(&v[1]);
+    usize j = 2;
+    for (usize moved = 1; j < len && less(v[j], hole.held()); ++j, ++moved) {
+        if (moved == limit) return false;
+        hole.move_gap_to(&v[j]);
+    }
+    return true;
+}
+
 // Sorts v[..len] stably by growing a sorted prefix.
 template <class T, class Less>
 inline void insertion_sort(T* v, usize len, Less& less) {

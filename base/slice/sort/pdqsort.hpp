@@ -23,6 +23,10 @@ inline constexpr usize MAX_SWAPS = 4 * 3;
 // and only in slices of at least SHORTEST_SHIFTING elements.
 inline constexpr usize MAX_STEPS = 5;
 inline constexpr usize SHORTEST_SHIFTING = 50;
+// A repair moves an element at most this many places; one that lies farther
+// away ends the attempt, so a long sorted run with a few far-off elements
+// costs a scan, not a shift of the whole run at every level.
+inline constexpr usize MAX_SHIFT = 8;
 
 // Sorts a nearly sorted slice by moving a few elements; gives up (returning
 // false) after MAX_STEPS repairs. Returns true when v is sorted.
@@ -34,8 +38,8 @@ bool partial_insertion_sort(T* v, usize len, Less& less) {
         if (i == len) return true;
         if (len < SHORTEST_SHIFTING) return false;
         swap_elements(v[i - 1], v[i]);
-        shift_tail(v, i, less);
-        insert_head(v + i, len - i, less);
+        if (!shift_tail_limited(v, i, MAX_SHIFT, less)) return false;
+        if (!insert_head_limited(v + i, len - i, MAX_SHIFT, less)) return false;
     }
     return false;
 }
