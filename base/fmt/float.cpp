@@ -79,8 +79,101 @@ Result decimal_exact(Formatter& f, F v, Sign sign, usize precision) {
     return emit(f, flt2dec::to_exact_fixed_str(exact, v, sign, precision, Slice<u8>(buf), Slice<Part>(parts)));
 }
 
+// The common case without a width, for a finite non-zero value: the
+// shortest digits written straight into one buffer, byte for byte what the
+// parts of to_shortest_str and to_shortest_exp_str would write. Returns false
+// (having written nothing) when the text would not fit the buffer.
+template <class F>
+bool direct_shortest(Formatter& f, const flt2dec::DecodedFloat& d, Sign sign, usize frac_digits, bool exp_form,
+                     bool upper, Result& result) {
+    // 16 bytes past the digits, so that a block copy from any digit stays
+    // inside the buffer.
+    u8 digits[flt2dec::MAX_SIG_DIGITS + 16] = {};
+    const flt2dec::Digits g = grisu::format_shortest(d.full.finite, Slice<u8>(digits, flt2dec::MAX_SIG_DIGITS));
+    const usize n = g.len;
+    const i32 k = g.exp;
+    // The text is at most CAP bytes (checked below); the slack lets the
+    // copies move whole words past its end.
+    constexpr usize SLACK = 32;
+    u8 out[CAP + SLACK];
+    usize len = 0;
+    if (d.negative)
+        out[len++] = '-';
+    else if (sign == Sign::MinusPlus || sign == Sign::MinusPlusRaw)
+        out[len++] = '+';
+    // `count` bytes of the digits from `from`, copied as one 16-byte block
+    // and a last byte.
+    auto put = [&](usize from, usize count) {
+        __builtin_memcpy(out + len, digits + from, 16);
+        if (count > 16) out[len + 16] = digits[from + 16];
+        len += count;
+    };
+    auto zeros = [&](usize count) {
+        const u64 word = 0x3030303030303030ull;
+        for (usize i = 0; i < count; i += 8) __builtin_memcpy(out + len + i, &word, 8);
+        len += count;
+    };
+    if (exp_form) {
+        // d[.ddd]e[-]x: at most 1 + 1 + 16 + 2 + 5 bytes.
+        out[len++] = digits[0];
+        if (n > 1) {
+            out[len++] = '.';
+            put(1, n - 1);
+        }
+        out[len++] = upper ? 'E' : 'e';
+        i32 x = k - 1;
+        if (x < 0) {
+            out[len++] = '-';
+            x = -x;
+        }
+        u8 e[5];
+        usize el = 0;
+        do {
+            e[el++] = static_cast<u8>('0' + x % 10);
+            x /= 10;
+        } while (x > 0);
+        while (el > 0) out[len++] = e[--el];
+    } else {
+        // The longest form below: sign, integral digits and zeros or
+        // "0." and zeros, the digits, and fractional zeros.
+        const usize int_len = k > 0 ? static_cast<usize>(k) : 1;
+        const usize lead = k < 0 ? static_cast<usize>(-k) : 0;
+        const usize frac_len = k >= static_cast<i32>(n) ? 0 : n - (k > 0 ? static_cast<usize>(k) : 0) + lead;
+        const usize shown_frac = frac_len > frac_digits ? frac_len : frac_digits;
+        if (1 + int_len + 1 + shown_frac + n > CAP) return false;
+        if (k <= 0) {
+            out[len++] = '0';
+            out[len++] = '.';
+            zeros(lead);
+            put(0, n);
+            if (frac_digits > n + lead) zeros(frac_digits - n - lead);
+        } else if (static_cast<usize>(k) < n) {
+            put(0, static_cast<usize>(k));
+            out[len++] = '.';
+            put(static_cast<usize>(k), n - static_cast<usize>(k));
+            if (frac_digits > n - static_cast<usize>(k)) zeros(frac_digits - (n - static_cast<usize>(k)));
+        } else {
+            put(0, n);
+            zeros(static_cast<usize>(k) - n);
+            if (frac_digits > 0) {
+                out[len++] = '.';
+                zeros(frac_digits);
+            }
+        }
+    }
+    result = f.write_str(str::from_utf8_unchecked(out, len));
+    return true;
+}
+
 template <class F>
 Result decimal_shortest(Formatter& f, F v, Sign sign, usize min_precision) {
+    if (f.width().is_none()) {
+        const flt2dec::DecodedFloat d = flt2dec::decode(v);
+        Result r = ok();
+        if (d.full.kind == flt2dec::FullDecoded::Kind::Finite &&
+            direct_shortest<F>(f, d, sign, min_precision, false, false, r))
+            return r;
+    }
     u8 buf[flt2dec::MAX_SIG_DIGITS];
     Part parts[4] = {Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0)};
     return emit(f, flt2dec::to_shortest_str(shortest, v, sign, min_precision, Slice<u8>(buf), Slice<Part>(parts)));
@@ -101,6 +194,12 @@ Result exponential(Formatter& f, F v, bool upper) {
         const usize ndigits = p == ~usize{0} ? p : p + 1;
         u8 buf[EXACT_BUF];
         return emit(f, flt2dec::to_exact_exp_str(exact, v, sign, ndigits, upper, Slice<u8>(buf), Slice<Part>(parts)));
+    }
+    if (f.width().is_none()) {
+        const flt2dec::DecodedFloat d = flt2dec::decode(v);
+        Result r = ok();
+        if (d.full.kind == flt2dec::FullDecoded::Kind::Finite && direct_shortest<F>(f, d, sign, 0, true, upper, r))
+            return r;
     }
     u8 buf[flt2dec::MAX_SIG_DIGITS];
     return emit(f, flt2dec::to_shortest_exp_str(shortest, v, sign, 0, 0, upper, Slice<u8>(buf), Slice<Part>(parts)));

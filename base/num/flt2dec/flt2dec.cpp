@@ -152,25 +152,13 @@ namespace quon::fmt {
 using quon::num::flt2dec::Decoded;
 using quon::num::flt2dec::FullDecoded;
 
-namespace {
-// A flag in Debug form: "true" or "false", padded like its Display form.
-struct FlagText {
-    bool value;
-};
-}  // namespace
-
-template <>
-struct Impl<FlagText, Debug> {
-    static Result fmt(const FlagText& b, Formatter& f) { return Impl<bool, Display>::fmt(b.value, f); }
-};
-
 Result Impl<Decoded, Debug>::fmt(const Decoded& d, Formatter& f) {
     return f.debug_struct("Decoded")
         .field("mant", d.mant)
         .field("minus", d.minus)
         .field("plus", d.plus)
         .field("exp", d.exp)
-        .field("inclusive", FlagText{d.inclusive})
+        .field("inclusive", d.inclusive)
         .finish();
 }
 
