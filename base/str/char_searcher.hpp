@@ -110,9 +110,15 @@ concept CharPredicate = requires(const F& f, char32_t c) {
     { f(c) } -> std::convertible_to<bool>;
 };
 
-using CharSliceSearcher = MultiCharEqSearcher<CharSliceEq>;
+class CharSliceSearcher : public MultiCharEqSearcher<CharSliceEq> {
+public:
+    using MultiCharEqSearcher<CharSliceEq>::MultiCharEqSearcher;
+};
 template <CharPredicate F>
-using CharPredicateSearcher = MultiCharEqSearcher<F>;
+class CharPredicateSearcher : public MultiCharEqSearcher<F> {
+public:
+    using MultiCharEqSearcher<F>::MultiCharEqSearcher;
+};
 
 }  // namespace quon::text
 
@@ -135,6 +141,20 @@ struct Impl<text::MultiCharEqSearcher<CharEq>, Debug> {
         else
             d.field("char_eq", str("<predicate>"));
         return d.field("haystack", s.haystack).field("char_indices", s.char_indices).finish();
+    }
+};
+template <>
+struct Impl<text::CharSliceSearcher, Debug> {
+    static Result fmt(const text::CharSliceSearcher& s, Formatter& f) {
+        return f.debug_tuple("CharSliceSearcher")
+            .field(static_cast<const text::MultiCharEqSearcher<text::CharSliceEq>&>(s))
+            .finish();
+    }
+};
+template <class F>
+struct Impl<text::CharPredicateSearcher<F>, Debug> {
+    static Result fmt(const text::CharPredicateSearcher<F>& s, Formatter& f) {
+        return f.debug_tuple("CharPredicateSearcher").field(static_cast<const text::MultiCharEqSearcher<F>&>(s)).finish();
     }
 };
 }  // namespace quon::fmt

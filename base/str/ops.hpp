@@ -7,6 +7,7 @@
 //   split_ascii_whitespace
 //   trim, trim_start, trim_end (White_Space), trim_matches,
 //   trim_start_matches, trim_end_matches, strip_prefix, strip_suffix
+//   slice, slice_inclusive, slice_from, slice_to (checked, panicking), get
 //
 // Positions are byte indices; every result lies on character boundaries.
 #pragma once
@@ -14,7 +15,9 @@
 #include "base/chars/predicates.hpp"
 #include "base/core/types.hpp"
 #include "base/option/option.hpp"
+#include "base/panic/location.hpp"
 #include "base/str/pattern.hpp"
+#include "base/str/slice_error.hpp"
 #include "base/str/split.hpp"
 #include "base/str/str.hpp"
 
@@ -152,6 +155,33 @@ Option<str> strip_suffix(str haystack, const P& needle) {
     const SearchStep step = s.next_back();
     if (step.kind != SearchStep::Kind::Match || step.end != haystack.len()) return None;
     return Some(haystack.slice_unchecked(0, step.start));
+}
+
+// haystack[begin..end]; panics unless begin <= end <= length and both are
+// character boundaries (see slice_error.hpp for the messages).
+inline str slice(str s, usize begin, usize end, Location loc = Location::caller()) {
+    check_slice(s, begin, end, loc);
+    return s.slice_unchecked(begin, end);
+}
+// haystack[begin..=end]; an end of the largest index panics with "attempted
+// to index str up to maximum usize".
+inline str slice_inclusive(str s, usize begin, usize end, Location loc = Location::caller()) {
+    if (end == ~usize{0}) [[unlikely]]
+        str_index_overflow_fail(loc);
+    return slice(s, begin, end + 1, loc);
+}
+inline str slice_from(str s, usize begin, Location loc = Location::caller()) {
+    return slice(s, begin, s.len(), loc);
+}
+inline str slice_to(str s, usize end, Location loc = Location::caller()) { return slice(s, 0, end, loc); }
+
+// haystack[begin..end] when that is a valid range on character boundaries.
+inline Option<str> get(str s, usize begin, usize end) {
+    auto boundary = [s](usize i) {
+        return i == 0 || i == s.len() || (i < s.len() && (s.bytes()[i] & 0xC0) != 0x80);
+    };
+    if (begin > end || end > s.len() || !boundary(begin) || !boundary(end)) return None;
+    return Some(s.slice_unchecked(begin, end));
 }
 
 }  // namespace quon::text

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/str/ops.hpp"
+#include "support/panic_capture.hpp"
 #include "support/string_sink.hpp"
 
 namespace quon::text {
@@ -290,6 +291,38 @@ TEST(Debug, SearchStepsSearchersAndChars) {
               "Split(SplitInternal { start: 0, end: 3, matcher: CharSearcher { haystack: \"a,b\", finger: 0, "
               "finger_back: 3, needle: ',', utf8_size: 1, utf8_encoded: [44, 0, 0, 0] }, allow_trailing_empty: "
               "true, finished: false })");
+    const char32_t set[] = {U'x'};
+    EXPECT_EQ(test::render<"{:?}">(CharSliceSearcher(str("ab"), CharSliceEq{Slice<const char32_t>(set)})),
+              "CharSliceSearcher(MultiCharEqSearcher { char_eq: ['x'], haystack: \"ab\", char_indices: "
+              "CharIndices { front_offset: 0, iter: Chars(['a', 'b']) } })");
+    auto digit = [](char32_t c) { return c == '1'; };
+    EXPECT_EQ(test::render<"{:?}">(CharPredicateSearcher<decltype(digit)>(str(""), digit)),
+              "CharPredicateSearcher(MultiCharEqSearcher { char_eq: \"<predicate>\", haystack: \"\", char_indices: "
+              "CharIndices { front_offset: 0, iter: Chars([]) } })");
+}
+
+}  // namespace
+}  // namespace quon::text
+
+namespace quon::text {
+namespace {
+
+TEST(Slicing, CheckedRangesAndTheirPanics) {
+    EXPECT_EQ(to_std(slice(str("aéb"), 1, 3)), "é");
+    EXPECT_EQ(to_std(slice_from(str("aéb"), 3)), "b");
+    EXPECT_EQ(to_std(slice_to(str("aéb"), 1)), "a");
+    EXPECT_EQ(to_std(slice_inclusive(str("aéb"), 0, 0)), "a");
+    EXPECT_PANIC((void)slice(str("aé"), 0, 2),
+                 "byte index 2 is not a char boundary; it is inside 'é' (bytes 1..3) of `aé`");
+    std::string long_text(300, 'x');
+    EXPECT_PANIC((void)slice(S(long_text), 0, 400),
+                 "byte index 400 is out of bounds of `" + std::string(256, 'x') + "`[...]");
+    EXPECT_PANIC((void)slice(str("abc"), 2, 1), "begin <= end (2 <= 1) when slicing `abc`");
+    EXPECT_PANIC((void)slice_inclusive(str("abc"), 0, ~usize{0}), "attempted to index str up to maximum usize");
+    EXPECT_EQ(to_std(get(str("aéb"), 1, 3).value()), "é");
+    EXPECT_TRUE(get(str("aéb"), 0, 2).is_none());
+    EXPECT_TRUE(get(str("aéb"), 2, 1).is_none());
+    EXPECT_TRUE(get(str("ab"), 0, 3).is_none());
 }
 
 }  // namespace
