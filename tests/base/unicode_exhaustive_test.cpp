@@ -2,115 +2,35 @@
 // reference data in tests/data (written from the Character Database itself,
 // not from the library's encoded tables): each property lookup, the character
 // predicates built on them, both case mappings and the printable test.
-#include <array>
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "base/chars/case.hpp"
 #include "base/chars/escape.hpp"
 #include "base/chars/predicates.hpp"
 #include "base/chars/printable.hpp"
 #include "base/unicode/unicode.hpp"
+#include "support/unicode_reference.hpp"
 
 namespace {
 
 using namespace quon;
 
-constexpr u32 END = 0x110000;
+constexpr u32 END = test::UnicodeReference::END;
 
-struct Reference {
-    std::map<std::string, std::vector<bool>> sets;
-    std::map<std::string, std::map<u32, std::array<char32_t, 3>>> maps;
-};
+const test::UnicodeReference& reference() { return test::UnicodeReference::get(); }
 
-std::string reference_path() {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../data/unicode-13.0.0.txt";
-}
-
-u32 hex(const std::string& s) { return static_cast<u32>(std::stoul(s, nullptr, 16)); }
-
-void parse_set_item(const std::string& item, std::vector<bool>& set) {
-    const auto dash = item.find('-');
-    for (u32 c = hex(item.substr(0, dash)); c < hex(item.substr(dash + 1)); ++c) set.at(c) = true;
-}
-
-// FIRST-LAST/STEP:+DIFF, KEY:+DIFF (or -DIFF), or KEY=R1,R2[,R3].
-void parse_map_item(const std::string& item, std::map<u32, std::array<char32_t, 3>>& map) {
-    const auto eq = item.find('=');
-    if (eq != std::string::npos) {
-        std::array<char32_t, 3> to{};
-        std::stringstream results(item.substr(eq + 1));
-        std::string r;
-        for (usize i = 0; std::getline(results, r, ','); ++i) to.at(i) = hex(r);
-        map[hex(item.substr(0, eq))] = to;
-        return;
-    }
-    const auto colon = item.find(':');
-    const std::string keys = item.substr(0, colon);
-    const i64 diff = (item[colon + 1] == '-' ? -1 : 1) * static_cast<i64>(hex(item.substr(colon + 2)));
-    u32 first = hex(keys), last = first, step = 1;
-    if (const auto dash = keys.find('-'); dash != std::string::npos) {
-        const auto slash = keys.find('/');
-        last = hex(keys.substr(dash + 1, slash - dash - 1));
-        step = hex(keys.substr(slash + 1));
-    }
-    for (u32 k = first; k <= last; k += step) map[k] = {static_cast<char32_t>(k + diff), 0, 0};
-}
-
-Reference load_reference() {
-    Reference ref;
-    std::ifstream in(reference_path());
-    EXPECT_TRUE(in.good()) << "cannot read " << reference_path();
-    std::string line, kind, name;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        if (line.rfind("set ", 0) == 0 || line.rfind("map ", 0) == 0) {
-            kind = line.substr(0, 3);
-            name = line.substr(4);
-            if (kind == "set") ref.sets[name].assign(END, false);
-            continue;
-        }
-        if (line == "end") {
-            kind.clear();
-            continue;
-        }
-        std::stringstream items(line);
-        std::string item;
-        while (items >> item) {
-            if (kind == "set")
-                parse_set_item(item, ref.sets[name]);
-            else
-                parse_map_item(item, ref.maps[name]);
-        }
-    }
-    return ref;
-}
-
-const Reference& reference() {
-    static const Reference ref = load_reference();
-    return ref;
-}
-
-const std::vector<bool>& set(const char* name) {
-    const auto it = reference().sets.find(name);
-    EXPECT_NE(it, reference().sets.end()) << name;
-    return it->second;
-}
+const std::vector<bool>& set(const char* name) { return reference().set(name); }
 
 TEST(UnicodeExhaustive, ReferenceFileIsComplete) {
     for (const char* name : {"alphabetic", "case_ignorable", "cased", "cc", "grapheme_extend", "lowercase", "n",
                              "uppercase", "white_space", "printable"})
-        EXPECT_EQ(reference().sets.count(name), 1u) << name;
+        EXPECT_NO_THROW(reference().set(name)) << name;
     // The shapes the case tables are built to: one lower-case entry with more
     // than one character, 102 upper-case entries with more, 16 with three.
-    ASSERT_EQ(reference().maps.at("lower").size(), 1393u);
-    ASSERT_EQ(reference().maps.at("upper").size(), 1485u);
+    ASSERT_EQ(reference().map("lower").size(), 1393u);
+    ASSERT_EQ(reference().map("upper").size(), 1485u);
 }
 
 TEST(UnicodeExhaustive, PropertyLookupsAndPredicates) {
@@ -144,21 +64,18 @@ TEST(UnicodeExhaustive, PropertyLookupsAndPredicates) {
 }
 
 TEST(UnicodeExhaustive, CaseMappings) {
-    const auto& lower = reference().maps.at("lower");
-    const auto& upper = reference().maps.at("upper");
     usize failures = 0;
     for (u32 v = 0; v < END && failures < 20; ++v) {
         const char32_t c = static_cast<char32_t>(v);
-        const auto expect = [c](const std::map<u32, std::array<char32_t, 3>>& map) {
-            const auto it = map.find(static_cast<u32>(c));
-            return it == map.end() ? unicode::CaseMapping{{c, 0, 0}}
-                                   : unicode::CaseMapping{{it->second[0], it->second[1], it->second[2]}};
+        const auto expect = [c](const char* name) {
+            const test::UnicodeReference::Mapping m = reference().mapped(name, c);
+            return unicode::CaseMapping{{m[0], m[1], m[2]}};
         };
         const unicode::CaseMapping l = unicode::conversions::to_lower(c);
         const unicode::CaseMapping u = unicode::conversions::to_upper(c);
         const usize l_len = 1 + (l.chars[1] != 0) + (l.chars[2] != 0);
         const usize u_len = 1 + (u.chars[1] != 0) + (u.chars[2] != 0);
-        const bool ok = l == expect(lower) && u == expect(upper) && chars::to_lowercase(c).len() == l_len &&
+        const bool ok = l == expect("lower") && u == expect("upper") && chars::to_lowercase(c).len() == l_len &&
                         chars::to_uppercase(c).len() == u_len;
         if (!ok) {
             ++failures;
