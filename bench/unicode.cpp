@@ -17,6 +17,7 @@
 #include "base/str/str.hpp"
 #include "base/str/utf8_decode.hpp"
 #include "base/unicode/conversions.hpp"
+#include "heap/str/case.hpp"
 
 namespace {
 
@@ -131,6 +132,69 @@ void to_lower_char_libc(benchmark::State& s, int which) {
     map_chars(s, which, [](char32_t c) { return static_cast<unsigned>(std::towlower(static_cast<wint_t>(c))); });
 }
 
+// ---------------------------------------------------------------------------
+// Whole-string conversion into a new string.
+
+void to_lowercase_quon(benchmark::State& state, int which) {
+    const Corpus& c = corpus(which);
+    const quon::str text = quon::str::from_utf8_unchecked(c.utf8.data(), c.utf8.size());
+    for (auto _ : state) {
+        quon::String lower = quon::text::to_lowercase(text);
+        benchmark::DoNotOptimize(lower.as_str().data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.utf8.size()));
+}
+void to_lowercase_icu(benchmark::State& state, int which) {
+    const Corpus& c = corpus(which);
+    const icu::Locale& root = icu::Locale::getRoot();
+    for (auto _ : state) {
+        icu::UnicodeString lower(c.utf16);
+        lower.toLower(root);
+        benchmark::DoNotOptimize(lower.getBuffer());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.utf8.size()));
+}
+void to_lowercase_libc(benchmark::State& state, int which) {
+    const Corpus& c = corpus(which);
+    for (auto _ : state) {
+        std::wstring lower(c.wide.size(), L'\0');
+        for (std::size_t i = 0; i < c.wide.size(); ++i)
+            lower[i] = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c.wide[i])));
+        benchmark::DoNotOptimize(lower.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.utf8.size()));
+}
+
+void to_uppercase_quon(benchmark::State& state, int which) {
+    const Corpus& c = corpus(which);
+    const quon::str text = quon::str::from_utf8_unchecked(c.utf8.data(), c.utf8.size());
+    for (auto _ : state) {
+        quon::String upper = quon::text::to_uppercase(text);
+        benchmark::DoNotOptimize(upper.as_str().data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.utf8.size()));
+}
+void to_uppercase_icu(benchmark::State& state, int which) {
+    const Corpus& c = corpus(which);
+    const icu::Locale& root = icu::Locale::getRoot();
+    for (auto _ : state) {
+        icu::UnicodeString upper(c.utf16);
+        upper.toUpper(root);
+        benchmark::DoNotOptimize(upper.getBuffer());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.utf8.size()));
+}
+void to_uppercase_libc(benchmark::State& state, int which) {
+    const Corpus& c = corpus(which);
+    for (auto _ : state) {
+        std::wstring upper(c.wide.size(), L'\0');
+        for (std::size_t i = 0; i < c.wide.size(); ++i)
+            upper[i] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c.wide[i])));
+        benchmark::DoNotOptimize(upper.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.utf8.size()));
+}
+
 // Registers `<case>_<corpus>/<implementation>` for each corpus.
 void register_per_corpus(const char* name, const char* implementation, void (*fn)(benchmark::State&, int)) {
     for (int i = 0; i < 3; ++i)
@@ -153,6 +217,12 @@ void register_per_corpus(const char* name, const char* implementation, void (*fn
     register_per_corpus("to_lower_char", "quon", to_lower_char_quon);
     register_per_corpus("to_lower_char", "icu", to_lower_char_icu);
     register_per_corpus("to_lower_char", "libc", to_lower_char_libc);
+    register_per_corpus("to_lowercase", "quon", to_lowercase_quon);
+    register_per_corpus("to_lowercase", "icu", to_lowercase_icu);
+    register_per_corpus("to_lowercase", "libc", to_lowercase_libc);
+    register_per_corpus("to_uppercase", "quon", to_uppercase_quon);
+    register_per_corpus("to_uppercase", "icu", to_uppercase_icu);
+    register_per_corpus("to_uppercase", "libc", to_uppercase_libc);
     return true;
 }();
 
