@@ -14,6 +14,9 @@ chars::EscapeUnicode unicode_done() {
     return e;
 }
 
+// Whether the ASCII byte b is written as it is in the Debug form of text.
+constexpr bool debug_verbatim(u8 b) { return b >= 0x20 && b <= 0x7E && b != '"' && b != '\'' && b != '\\'; }
+
 }  // namespace
 
 EscapeDebug escape_debug(str s) {
@@ -27,6 +30,33 @@ EscapeDebug escape_debug(str s) {
 EscapeDefault escape_default(str s) { return EscapeDefault({default_done(), s}); }
 
 EscapeUnicode escape_unicode(str s) { return EscapeUnicode({unicode_done(), s}); }
+
+fmt::Result write_debug_escaped(str s, fmt::Formatter& f) {
+    using fmt::Result;
+    const u8* const begin = s.bytes();
+    const u8* const end = begin + s.len();
+    const u8* from = begin;  // start of the run not yet written
+    for (const u8* p = begin; p != end;) {
+        const u8* at = p;
+        if (*p < 0x80 && debug_verbatim(*p)) {
+            ++p;
+            continue;
+        }
+        chars::EscapeDebug e = chars::escape_debug(detail::next_code_point(p));
+        if (e.len() == 1) continue;
+        if (at != from) {
+            if (Result r = f.write_str(str::from_utf8_unchecked(from, static_cast<usize>(at - from))); r.is_err())
+                return r;
+        }
+        if (Result r = fmt::Impl<chars::EscapeDebug, fmt::Display>::fmt(e, f); r.is_err()) return r;
+        from = p;
+    }
+    if (from != end) {
+        if (Result r = f.write_str(str::from_utf8_unchecked(from, static_cast<usize>(end - from))); r.is_err())
+            return r;
+    }
+    return fmt::ok();
+}
 
 }  // namespace quon::text
 
@@ -49,35 +79,11 @@ Result write_escapes(const Inner& inner, Formatter& f) {
     return ok();
 }
 
-// Whether the ASCII byte b is written as it is in the Debug form of text.
-constexpr bool debug_verbatim(u8 b) { return b >= 0x20 && b <= 0x7E && b != '"' && b != '\'' && b != '\\'; }
-
 }  // namespace
 
 Result Impl<str, Debug>::fmt(const str& s, Formatter& f) {
     if (Result r = f.write_char(U'"'); r.is_err()) return r;
-    const u8* const begin = s.bytes();
-    const u8* const end = begin + s.len();
-    const u8* from = begin;  // start of the run not yet written
-    for (const u8* p = begin; p != end;) {
-        const u8* at = p;
-        if (*p < 0x80 && debug_verbatim(*p)) {
-            ++p;
-            continue;
-        }
-        chars::EscapeDebug e = chars::escape_debug(text::detail::next_code_point(p));
-        if (e.len() == 1) continue;
-        if (at != from) {
-            if (Result r = f.write_str(str::from_utf8_unchecked(from, static_cast<usize>(at - from))); r.is_err())
-                return r;
-        }
-        if (Result r = Impl<chars::EscapeDebug, Display>::fmt(e, f); r.is_err()) return r;
-        from = p;
-    }
-    if (from != end) {
-        if (Result r = f.write_str(str::from_utf8_unchecked(from, static_cast<usize>(end - from))); r.is_err())
-            return r;
-    }
+    if (Result r = text::write_debug_escaped(s, f); r.is_err()) return r;
     return f.write_char(U'"');
 }
 

@@ -118,6 +118,11 @@ EscapeDebug escape_debug(str s);
 EscapeDefault escape_default(str s);
 EscapeUnicode escape_unicode(str s);
 
+// The characters of `s` as the Debug form of a text writes them between its
+// quotes: unescaped runs in one piece each, every other character as its
+// debug escape. Stops at the first failed write.
+fmt::Result write_debug_escaped(str s, fmt::Formatter& f);
+
 }  // namespace quon::text
 
 namespace quon::fmt {

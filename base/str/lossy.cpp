@@ -47,33 +47,11 @@ Result Impl<text::Utf8Lossy, Display>::fmt(const text::Utf8Lossy& lossy, Formatt
     return ok();
 }
 
-namespace {
-
-// The escaped form of valid text without the quotes: runs of characters that
-// stand for themselves in one write, each other character as its escape.
-Result write_escaped(str valid, Formatter& f) {
-    const u8* const end = valid.bytes() + valid.len();
-    const u8* from = valid.bytes();  // start of the run not yet written
-    for (const u8* p = from; p != end;) {
-        const u8* at = p;
-        const chars::EscapeDebug e = chars::escape_debug(text::detail::next_code_point(p));
-        if (e.len() == 1) continue;
-        if (at != from && f.write_str(str::from_utf8_unchecked(from, static_cast<usize>(at - from))).is_err())
-            return err();
-        if (Impl<chars::EscapeDebug, Display>::fmt(e, f).is_err()) return err();
-        from = p;
-    }
-    if (from != end) return f.write_str(str::from_utf8_unchecked(from, static_cast<usize>(end - from)));
-    return ok();
-}
-
-}  // namespace
-
 Result Impl<text::Utf8Lossy, Debug>::fmt(const text::Utf8Lossy& lossy, Formatter& f) {
     if (f.write_char(U'"').is_err()) return err();
     text::Utf8LossyChunksIter chunks = lossy.chunks();
     for (Option<text::Utf8LossyChunk> c = chunks.next(); c.is_some(); c = chunks.next()) {
-        if (write_escaped(c.value().valid, f).is_err()) return err();
+        if (text::write_debug_escaped(c.value().valid, f).is_err()) return err();
         for (const u8 b : c.value().broken)
             if (f.write_fmt(format_args<"\\x{:02x}">(b)).is_err()) return err();
     }

@@ -30,10 +30,4 @@ inline char32_t next_code_point_reverse(const u8*& end) {
     return next_code_point(q);
 }
 
-// Number of bytes of the UTF-8 form of `c`.
-constexpr usize len_utf8(char32_t c) {
-    const u32 v = static_cast<u32>(c);
-    return v < 0x80 ? 1 : v < 0x800 ? 2 : v < 0x10000 ? 3 : 4;
-}
-
 }  // namespace quon::text::detail
