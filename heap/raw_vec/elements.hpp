@@ -28,21 +28,28 @@ void relocate(T* dst, T* src, usize n) {
     }
 }
 
+template <class T>
+void destroy(T* p, usize n) {
+    if constexpr (!std::is_trivially_destructible_v<T>)
+        for (usize i = 0; i < n; ++i) p[i].~T();
+}
+
 // Copy-constructs `n` elements of `src` into the empty slots at `dst`; the
-// ranges do not overlap.
+// ranges do not overlap. Should a copy throw, the copies already made are
+// destroyed again, so the slots are left empty as they were.
 template <class T>
 void copy_construct(T* dst, const T* src, usize n) {
     if constexpr (std::is_trivially_copyable_v<T>) {
         if (n != 0) mem::copy(dst, src, n * sizeof(T));
     } else {
-        for (usize i = 0; i < n; ++i) ::new (static_cast<void*>(dst + i)) T(src[i]);
+        struct Undo {
+            T* dst;
+            usize built;
+            ~Undo() { destroy(dst, built); }
+        } undo{dst, 0};
+        for (; undo.built < n; ++undo.built) ::new (static_cast<void*>(dst + undo.built)) T(src[undo.built]);
+        undo.built = 0;  // all made: keep them
     }
-}
-
-template <class T>
-void destroy(T* p, usize n) {
-    if constexpr (!std::is_trivially_destructible_v<T>)
-        for (usize i = 0; i < n; ++i) p[i].~T();
 }
 
 // Whether `p` points into the `n` elements starting at `base`.

@@ -170,6 +170,34 @@ TEST(Vec, ShrinkAndReserve) {
     EXPECT_EQ(bytes.data(), reinterpret_cast<u8*>(1));
 }
 
+// A copy throws once `copies_left` copies have been made (never while negative).
+struct ThrowsOnCopy {
+    static inline int live = 0;
+    static inline int copies_left = -1;  // negative: never throw
+    ThrowsOnCopy() { ++live; }
+    ThrowsOnCopy(const ThrowsOnCopy&) {
+        if (copies_left == 0) throw 7;
+        if (copies_left > 0) --copies_left;
+        ++live;
+    }
+    ~ThrowsOnCopy() { --live; }
+};
+
+TEST(Vec, AThrowingCopyLeavesNoElementBehind) {
+    {
+        Vec<ThrowsOnCopy> v;
+        for (int i = 0; i < 5; ++i) v.push(ThrowsOnCopy());
+        ThrowsOnCopy::copies_left = 2;
+        EXPECT_THROW((void)Vec<ThrowsOnCopy>(v), int);
+        ThrowsOnCopy::copies_left = 2;
+        EXPECT_THROW(v.extend_from_slice(v.as_slice()), int);
+        EXPECT_EQ(v.len(), 5u);
+        ThrowsOnCopy::copies_left = -1;
+        EXPECT_EQ(ThrowsOnCopy::live, 5);
+    }
+    EXPECT_EQ(ThrowsOnCopy::live, 0);
+}
+
 TEST(Vec, RawPartsRoundTrip) {
     Vec<u16> v = {7, 8, 9};
     Vec<u16>::RawParts parts = v.into_raw_parts();
