@@ -18,6 +18,11 @@
 //     b <= 8F (no overlong form, surrogate or value above U+10FFFF);
 //   - no sequence is left open at the end (checked by padding the last
 //     partial block with zero bytes, which are not continuation bytes).
+//
+// About 40 vector operations check a block of any text; blocks whose bytes
+// and predecessors stay below E0 (Latin, Greek, Cyrillic... beside ASCII)
+// or below F0 need only the rules their sequences can break, and blocks of
+// ASCII after ASCII are skipped, 32 bytes at a time.
 #pragma once
 
 #include "base/core/types.hpp"
@@ -28,6 +33,7 @@ namespace utf8_blocks {
 
 typedef signed char i8x16 __attribute__((vector_size(16)));
 typedef char c8x16 __attribute__((vector_size(16)));
+typedef unsigned char u8x16 __attribute__((vector_size(16)));
 typedef u64 u64x2 __attribute__((vector_size(16)));
 
 constexpr usize BLOCK = 16;
@@ -63,6 +69,32 @@ i8x16 before(i8x16 prev, i8x16 cur) {
                                    24 - K, 25 - K, 26 - K, 27 - K, 28 - K, 29 - K, 30 - K, 31 - K);
 }
 
+// The same for blocks that, with their predecessors, hold no byte at or
+// above E0: only two-byte sequences can occur, so neither p2, p3 nor the
+// second-byte ranges matter.
+inline i8x16 two_byte_errors(i8x16 prev, i8x16 cur) {
+    const i8x16 top = i8x16{} + raw(0x80);
+    const i8x16 p1 = before<1>(prev ^ top, cur ^ top);
+    const i8x16 continuation = cur < raw(0xC0);
+    return ((p1 > flipped(0xBF)) ^ continuation) | ((cur | 1) == raw(0xC1));
+}
+
+// The same for blocks with no byte at or above F0: sequences of up to three bytes.
+inline i8x16 three_byte_errors(i8x16 prev, i8x16 cur) {
+    const i8x16 top = i8x16{} + raw(0x80);
+    const i8x16 prev_f = prev ^ top;
+    const i8x16 cur_f = cur ^ top;
+    const i8x16 p1 = before<1>(prev_f, cur_f);
+    const i8x16 p2 = before<2>(prev_f, cur_f);
+    const i8x16 needed = (p1 > flipped(0xBF)) | (p2 > flipped(0xDF));
+    const i8x16 continuation = cur < raw(0xC0);
+    i8x16 e = needed ^ continuation;
+    e |= (cur | 1) == raw(0xC1);
+    e |= (p1 == flipped(0xE0)) & (cur < raw(0xA0));
+    e |= (p1 == flipped(0xED)) & (cur > raw(0x9F));
+    return e;
+}
+
 // A lane with its top bit set for every byte of `cur` that breaks a rule.
 inline i8x16 block_errors(i8x16 prev, i8x16 cur) {
     const i8x16 top = i8x16{} + raw(0x80);
@@ -81,6 +113,13 @@ inline i8x16 block_errors(i8x16 prev, i8x16 cur) {
     e |= (p1 == flipped(0xF0)) & (cur < raw(0x90));
     e |= (p1 == flipped(0xF4)) & (cur > raw(0x8F));
     return e;
+}
+
+// The larger byte of each lane (unsigned).
+inline i8x16 largest_byte(i8x16 x, i8x16 y) {
+    const u8x16 ux = reinterpret_cast<u8x16>(x);
+    const u8x16 uy = reinterpret_cast<u8x16>(y);
+    return reinterpret_cast<i8x16>(ux > uy ? ux : uy);
 }
 
 // The start of the last character that begins before `i` in a prefix that
@@ -104,8 +143,8 @@ inline u64 load_u32(const u8* p) {
     return w;
 }
 
-// A block of the `len` (< 16) bytes at `v` followed by zero bytes, built
-// from overlapping loads that stay inside the input.
+// A block of the `len` (at most 16) bytes at `v` followed by zero bytes,
+// built from overlapping loads that stay inside the input.
 inline i8x16 padded_block(const u8* v, usize len) {
     u64 lo = 0;
     u64 hi = 0;
@@ -133,18 +172,44 @@ inline i8x16 predecessors(const u8* v, usize w) {
 
 }  // namespace utf8_blocks
 
-// The length of a prefix of `v` that is valid UTF-8 and ends at a character
-// boundary: `len` when the whole input is valid; otherwise a position at or
-// before the first error, from which the exact walk takes over.
+// Whether the `len` (at most 16) bytes at `v` are valid UTF-8, in one
+// block. Below 16 bytes the zero padding closes an open sequence; a full
+// block has its last three bytes checked for one.
+inline bool utf8_short_is_valid(const u8* v, usize len) {
+    using namespace utf8_blocks;
+    const i8x16 cur = padded_block(v, len);
+    if (!any(cur)) return true;
+    if (any(block_errors(i8x16{}, cur))) return false;
+    return len < BLOCK || !(v[15] >= 0xC0 || v[14] >= 0xE0 || v[13] >= 0xF0);
+}
+
+// The length of a prefix of `v` (at least 16 bytes) that is valid UTF-8 and
+// ends at a character boundary: `len` when the whole input is valid;
+// otherwise a position at or before the first error, from which the exact
+// walk takes over.
 inline usize utf8_valid_prefix(const u8* v, usize len) {
     using namespace utf8_blocks;
-    if (len < BLOCK) {
-        const i8x16 cur = padded_block(v, len);
-        if (!any(cur)) return len;
-        return any(block_errors(i8x16{}, cur)) ? 0 : len;
-    }
     i8x16 prev = {};
     usize i = 0;
+    // Two blocks per step. Text of one script uses sequences of one length
+    // beside ASCII, so the checks are chosen by the largest byte of the two
+    // blocks and their predecessors: below E0 only two-byte sequences can
+    // occur, below F0 no four-byte ones.
+    for (; len - i >= 2 * BLOCK; i += 2 * BLOCK) {
+        const i8x16 a = load(v + i);
+        const i8x16 b = load(v + i + BLOCK);
+        if (!any(a | b | prev)) continue;
+        const i8x16 largest = (largest_byte(largest_byte(a, b), prev)) ^ (i8x16{} + raw(0x80));
+        i8x16 e;
+        if (!any(largest > flipped(0xDF)))
+            e = two_byte_errors(prev, a) | two_byte_errors(a, b);
+        else if (!any(largest > flipped(0xEF)))
+            e = three_byte_errors(prev, a) | three_byte_errors(a, b);
+        else
+            e = block_errors(prev, a) | block_errors(a, b);
+        if (any(e)) return last_character_start(v, i);
+        prev = b;
+    }
     for (; len - i >= BLOCK; i += BLOCK) {
         const i8x16 cur = load(v + i);
         // ASCII after ASCII: nothing to check, nothing left open.

@@ -43,7 +43,7 @@ namespace {
 // The exact walk, one character at a time from `i`, a character boundary
 // with valid text before it. Finds the first error and how long the broken
 // sequence is.
-Result<Unit, Utf8Error> walk(const u8* v, usize len, usize i) {
+[[gnu::noinline]] Result<Unit, Utf8Error> walk(const u8* v, usize len, usize i) {
     while (i < len) {
         const u8 first = v[i];
         if (first < 0x80) {
@@ -104,14 +104,23 @@ Result<Unit, Utf8Error> walk(const u8* v, usize len, usize i) {
     return Ok();
 }
 
-}  // namespace
-
-// The block validator decides most inputs at several bytes per cycle; the
-// walk runs only from the last character boundary before an error.
-Result<Unit, Utf8Error> run_utf8_validation(const u8* v, usize len) {
+[[gnu::noinline]] Result<Unit, Utf8Error> validate_long(const u8* v, usize len) {
     const usize valid = detail::utf8_valid_prefix(v, len);
     if (valid == len) return Ok();
     return walk(v, len, valid);
+}
+
+}  // namespace
+
+// The block validator decides most inputs at several bytes per cycle; the
+// walk runs only from the last character boundary before an error. Short
+// inputs take one padded block and no call.
+Result<Unit, Utf8Error> run_utf8_validation(const u8* v, usize len) {
+    if (len <= 16) {
+        if (detail::utf8_short_is_valid(v, len)) return Ok();
+        return walk(v, len, 0);
+    }
+    return validate_long(v, len);
 }
 
 }  // namespace quon::text

@@ -184,6 +184,9 @@ TEST(Utf8Validation, EdgeCases) {
         {{0xF5, 0x80, 0x80, 0x80}, false, 0, 1},
         {{0xEF, 0xBF, 0xBF, 0xF4, 0x8F, 0xBF, 0xBF}, true, 0, 0},  // U+FFFF, U+10FFFF
         {{0xED, 0x9F, 0xBF, 0xEE, 0x80, 0x80}, true, 0, 0},        // either side of the surrogates
+        // Exactly one 16-byte block, ending inside a sequence.
+        {{'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 0xE2, 0x82}, false, 14, 0},
+        {{'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 0xF0, 0x9F, 0x98}, false, 13, 0},
     };
     for (const Case& c : cases) {
         Result<str, Utf8Error> r = validate(c.bytes);
