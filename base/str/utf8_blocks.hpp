@@ -1,8 +1,8 @@
 // The block validator behind `run_utf8_validation`: 16 bytes at a time with
 // vector operations, no branch per character. It only says how far the
 // input is known to be valid; the exact byte-wise walk finds and describes
-// an error. Internal to the validator, which is its only includer, so that
-// the whole check compiles into one function.
+// an error. Internal to the validator, its only includer, where it is
+// inlined.
 //
 // Block validation of UTF-8, after the range-check method of validating
 // every byte against its three predecessors at once (as in Keiser and
@@ -199,7 +199,7 @@ inline usize utf8_valid_prefix(const u8* v, usize len) {
         const i8x16 a = load(v + i);
         const i8x16 b = load(v + i + BLOCK);
         if (!any(a | b | prev)) continue;
-        const i8x16 largest = (largest_byte(largest_byte(a, b), prev)) ^ (i8x16{} + raw(0x80));
+        const i8x16 largest = largest_byte(largest_byte(a, b), prev) ^ (i8x16{} + raw(0x80));
         i8x16 e;
         if (!any(largest > flipped(0xDF)))
             e = two_byte_errors(prev, a) | two_byte_errors(a, b);
