@@ -5,6 +5,9 @@
 #pragma once
 
 #include "base/core/types.hpp"
+#include "base/fmt/argument.hpp"
+#include "base/fmt/basic_impls.hpp"
+#include "base/str/escape.hpp"
 #include "base/str/str.hpp"
 #include "heap/alloc/global.hpp"
 
@@ -55,3 +58,17 @@ private:
 };
 
 }  // namespace quon
+
+namespace quon::fmt {
+
+// Both forms show the text, as a `str` does.
+template <>
+struct Impl<BoxedStr, Display> {
+    static Result fmt(const BoxedStr& s, Formatter& f) { return Impl<str, Display>::fmt(s.as_str(), f); }
+};
+template <>
+struct Impl<BoxedStr, Debug> {
+    static Result fmt(const BoxedStr& s, Formatter& f) { return Impl<str, Debug>::fmt(s.as_str(), f); }
+};
+
+}  // namespace quon::fmt

@@ -54,9 +54,14 @@ private:
 
 namespace quon::fmt {
 
+// Both forms show the text, as a `str` does.
 template <>
 struct Impl<Cow<str>, Display> {
     static Result fmt(const Cow<str>& c, Formatter& f) { return Impl<str, Display>::fmt(c.as_str(), f); }
+};
+template <>
+struct Impl<Cow<str>, Debug> {
+    static Result fmt(const Cow<str>& c, Formatter& f) { return Impl<str, Debug>::fmt(c.as_str(), f); }
 };
 
 }  // namespace quon::fmt

@@ -179,6 +179,7 @@ TEST(String, CloneAndConversions) {
     padded.reserve(100);
     BoxedStr boxed = static_cast<String&&>(padded).into_boxed_str();
     EXPECT_EQ(boxed.as_str(), str("boxed"));
+    EXPECT_EQ(render<"{:>6}|{:?}">(boxed, boxed), " boxed|\"boxed\"");
     String unboxed = String::from_boxed_str(static_cast<BoxedStr&&>(boxed));
     EXPECT_EQ(unboxed.capacity(), 5u);
     EXPECT_EQ(unboxed, str("boxed"));
@@ -220,6 +221,7 @@ TEST(Cow, AppendRules) {
     left += Cow<str>::owned(String::from("?"));
     EXPECT_EQ(left, str("moved!?"));
     EXPECT_EQ(render<"[{:>8}]">(left), "[ moved!?]");
+    EXPECT_EQ(render<"{:?}">(Cow<str>::borrowed("a\tb")), "\"a\\tb\"");
 }
 
 TEST(Drain, YieldsTheRangeAndRemovesItOnDrop) {
