@@ -35,15 +35,17 @@ constexpr u64 in_range(u64 ascii, u8 first, u8 last) {
     return (at_least_first ^ above_last) & HIGH_BITS;
 }
 
+// The two directions: eight ASCII bytes at once, one ASCII byte, and any
+// other character through its table.
 struct Lower {
-    static constexpr u64 swap_case(u64 ascii) { return ascii | (in_range(ascii, 'A', 'Z') >> 2); }
-    static constexpr u8 ascii(u8 b) { return static_cast<u32>(b - 'A') < 26 ? static_cast<u8>(b | 0x20) : b; }
+    static constexpr u64 map_ascii_word(u64 ascii) { return ascii | (in_range(ascii, 'A', 'Z') >> 2); }
+    static constexpr u8 map_ascii(u8 b) { return static_cast<u32>(b - 'A') < 26 ? static_cast<u8>(b | 0x20) : b; }
     static unicode::CaseMapping map(char32_t c) { return unicode::conversions::to_lower(c); }
 };
 
 struct Upper {
-    static constexpr u64 swap_case(u64 ascii) { return ascii ^ (in_range(ascii, 'a', 'z') >> 2); }
-    static constexpr u8 ascii(u8 b) { return static_cast<u32>(b - 'a') < 26 ? static_cast<u8>(b & ~0x20) : b; }
+    static constexpr u64 map_ascii_word(u64 ascii) { return ascii ^ (in_range(ascii, 'a', 'z') >> 2); }
+    static constexpr u8 map_ascii(u8 b) { return static_cast<u32>(b - 'a') < 26 ? static_cast<u8>(b & ~0x20) : b; }
     static unicode::CaseMapping map(char32_t c) { return unicode::conversions::to_upper(c); }
 };
 
@@ -101,6 +103,7 @@ struct EncodedMapping {
 };
 
 inline void encode_mapping(const unicode::CaseMapping& m, EncodedMapping& out) {
+    mem::fill(out.bytes, 0, MAX_MAPPING_BYTES);  // all of it is copied out, whatever the length
     char* dst = reinterpret_cast<char*>(out.bytes);
     usize n = fmt::encode_utf8(m.chars[0], dst);
     if (m.chars[1] != 0) {
@@ -163,7 +166,7 @@ String convert(str s) {
             mem::copy(&w, p, 8);
             if ((w & HIGH_BITS) == 0) {
                 o.ensure(8);
-                w = Case::swap_case(w);
+                w = Case::map_ascii_word(w);
                 mem::copy(o.cursor(), &w, 8);
                 o.advance(8);
                 p += 8;
@@ -172,7 +175,7 @@ String convert(str s) {
         }
         if (*p < 0x80) {
             o.ensure(1);
-            *o.cursor() = Case::ascii(*p++);
+            *o.cursor() = Case::map_ascii(*p++);
             o.advance(1);
             continue;
         }
