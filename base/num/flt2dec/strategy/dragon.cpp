@@ -72,36 +72,37 @@ Digits format_shortest(const Decoded& d, Slice<u8> buf) {
     i32 k = estimator::estimate_scaling_factor(d.mant + d.plus, d.exp);
 
     // mant, minus, plus and scale as big integers with mant / scale the value.
+    // Away from a binade boundary minus and plus are equal and share one
+    // big integer, which saves a third of the multiplications.
+    const bool shared = d.minus == d.plus;
     Big32x40 mant = Big32x40::from_u64(d.mant);
     Big32x40 minus = Big32x40::from_u64(d.minus);
-    Big32x40 plus = Big32x40::from_u64(d.plus);
+    Big32x40 plus_own = shared ? Big32x40() : Big32x40::from_u64(d.plus);
+    Big32x40& plus = shared ? minus : plus_own;
     Big32x40 scale = Big32x40::from_small(1);
+    auto scale_all = [&](auto&& op) {
+        op(mant);
+        op(minus);
+        if (!shared) op(plus_own);
+    };
     if (d.exp < 0) {
         scale.mul_pow2(static_cast<usize>(-static_cast<i32>(d.exp)));
     } else {
-        mant.mul_pow2(static_cast<usize>(d.exp));
-        minus.mul_pow2(static_cast<usize>(d.exp));
-        plus.mul_pow2(static_cast<usize>(d.exp));
+        scale_all([&](Big32x40& x) { x.mul_pow2(static_cast<usize>(d.exp)); });
     }
     // Divide by 10^k.
     if (k >= 0) {
         mul_pow10(scale, static_cast<usize>(k));
     } else {
-        mul_pow10(mant, static_cast<usize>(-k));
-        mul_pow10(minus, static_cast<usize>(-k));
-        mul_pow10(plus, static_cast<usize>(-k));
+        scale_all([&](Big32x40& x) { mul_pow10(x, static_cast<usize>(-k)); });
     }
     // Fix the estimate: the upper bound must stay below 10^k.
-    {
-        Big32x40 upper = mant;
-        upper.add(plus);
-        if (below(scale, upper)) {
-            ++k;
-        } else {
-            mant.mul_small(10);
-            minus.mul_small(10);
-            plus.mul_small(10);
-        }
+    Big32x40 upper = mant;
+    upper.add(plus);
+    if (below(scale, upper)) {
+        ++k;
+    } else {
+        scale_all([](Big32x40& x) { x.mul_small(10); });
     }
 
     Big32x40 scale2 = scale, scale4 = scale, scale8 = scale;
@@ -118,13 +119,11 @@ Digits format_shortest(const Decoded& d, Slice<u8> buf) {
         // Stop once the digits so far, or the digits with the last one
         // increased, lie within the rounding interval.
         down = below(mant, minus);
-        Big32x40 upper = mant;
+        upper = mant;
         upper.add(plus);
         up = below(scale, upper);
         if (down || up) break;
-        mant.mul_small(10);
-        minus.mul_small(10);
-        plus.mul_small(10);
+        scale_all([](Big32x40& x) { x.mul_small(10); });
     }
 
     // Round up when only the upper candidate is within the interval, or when
