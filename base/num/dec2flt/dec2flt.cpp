@@ -79,8 +79,8 @@ Significand significand(const Decimal& d) {
     return {Slice<const u8>(ip, il), Slice<const u8>(fp, fl), il + fl, q};
 }
 
-// The value of up to 19 digits starting at digit `from`, eight at a time
-// where possible.
+// The value of the first `count` (at most 19) significant digits, eight at
+// a time where possible.
 u64 leading_digits(const Significand& s, usize count) {
     u64 w = 0;
     usize i = 0;

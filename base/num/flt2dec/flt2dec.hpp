@@ -69,6 +69,7 @@ Slice<const Part> digits_to_dec_str(Slice<const u8> digits, i16 exp, usize frac_
 Slice<const Part> digits_to_exp_str(Slice<const u8> digits, i16 exp, usize min_ndigits, bool upper,
                                     Slice<Part> parts);
 
+// Internals of the renderers below (not part of the interface).
 namespace detail {
 // "NaN" or "inf" for the non-finite kinds.
 Formatted special(FullDecoded::Kind kind, str sign, Slice<Part> parts);
