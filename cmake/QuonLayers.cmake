@@ -29,5 +29,7 @@ function(quon_layer name)
   # Only this layer's own root: the roots of lower layers would not add
   # anything, and the roots of higher layers are never reachable from here.
   target_include_directories(quon_${name} PRIVATE ${root})
-  target_compile_options(quon_${name} PRIVATE ${QUON_WARNINGS})
+  # Calls between the library's own functions need not allow for another
+  # definition taking their place at load time, so they can be inlined.
+  target_compile_options(quon_${name} PRIVATE ${QUON_WARNINGS} -fno-semantic-interposition)
 endfunction()
