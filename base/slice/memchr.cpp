@@ -109,7 +109,16 @@ usize memchr_raw(u8 x, const u8* p, usize n) {
         if (((a | b) | (c | d)).top_bits() != 0) break;  // the block loop below finds it
         offset += 128;
     }
-    while (offset + 16 <= n) {
+    while (offset + 32 <= n) {
+        const Block16 a = Block16::load_aligned(p + offset).eq(needle);
+        const Block16 b = Block16::load_aligned(p + offset + 16).eq(needle);
+        if ((a | b).top_bits() != 0) {
+            if (u32 m = a.top_bits()) return offset + first_bit(m);
+            return offset + 16 + first_bit(b.top_bits());
+        }
+        offset += 32;
+    }
+    if (offset + 16 <= n) {
         if (u32 m = Block16::load_aligned(p + offset).eq_mask(needle)) return (offset + first_bit(m));
         offset += 16;
     }
@@ -135,7 +144,16 @@ usize memrchr_raw(u8 x, const u8* p, usize n) {
         if (((a | b) | (c | d)).top_bits() != 0) break;  // the block loop below finds it
         end -= 128;
     }
-    while (end >= 16) {
+    while (end >= 32) {
+        const Block16 a = Block16::load_aligned(p + end - 32).eq(needle);
+        const Block16 b = Block16::load_aligned(p + end - 16).eq(needle);
+        if ((a | b).top_bits() != 0) {
+            if (u32 m = b.top_bits()) return end - 16 + last_bit(m);
+            return end - 32 + last_bit(a.top_bits());
+        }
+        end -= 32;
+    }
+    if (end >= 16) {
         if (u32 m = Block16::load_aligned(p + end - 16).eq_mask(needle)) return (end - 16 + last_bit(m));
         end -= 16;
     }
