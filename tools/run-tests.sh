@@ -22,6 +22,16 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUON_SANITIZE=ON -D
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=0 ctest -j "$jobs" --output-on-failure --timeout 600)
 
+echo "== clang build"
+if command -v clang++ >/dev/null; then
+  cmake -S . -B build/clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUON_BUILD_EXAMPLES=OFF >/dev/null
+  cmake --build build/clang -j "$jobs"
+  (cd build/clang && ctest -j "$jobs" --output-on-failure --timeout 300)
+else
+  echo "clang++ not found; clang build skipped"
+fi
+
 echo "== installed package"
 rm -rf build/stage build/consumer
 cmake --install build/plain --prefix build/stage >/dev/null

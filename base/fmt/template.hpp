@@ -298,7 +298,7 @@ struct Compiled {
             const Placeholder& ph = parsed.placeholders[k];
             out.items[k] = str::from_utf8_unchecked(text.items + ph.piece_start, ph.piece_len);
         }
-        if (has_tail) out.items[placeholder_count] = str::from_utf8_unchecked(text.items + parsed.tail_start, parsed.tail_len);
+        if constexpr (has_tail) out.items[placeholder_count] = str::from_utf8_unchecked(text.items + parsed.tail_start, parsed.tail_len);
         return out;
     }();
 

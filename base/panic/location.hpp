@@ -19,9 +19,16 @@ public:
     }
 
     // The position of the call site that evaluated this default argument.
+#if __has_builtin(__builtin_source_location)
     static constexpr Location caller(std::source_location at = std::source_location::current()) {
         return Location(str::from_c_str(at.file_name()), at.line(), at.column());
     }
+#else
+    static constexpr Location caller(const char* file = __builtin_FILE(), u32 line = __builtin_LINE(),
+                                     u32 col = __builtin_COLUMN()) {
+        return Location(str::from_c_str(file), line, col);
+    }
+#endif
 
     constexpr str file() const { return file_; }
     constexpr u32 line() const { return line_; }

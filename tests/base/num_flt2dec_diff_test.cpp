@@ -80,7 +80,7 @@ bool shortest_matches(F v, std::string* report, u64* ties = nullptr) {
     const Digits ours = grisu::format_shortest(d.full.finite, Slice<u8>(buf));
     char ref[32];
     usize len;
-    int exp;
+    int exp = 0;
     if (!reference_shortest(v, ref, len, exp)) return false;
     if (len == ours.digits().len() && exp == ours.exp) {
         if (std::memcmp(ref, ours.digits().data(), len) == 0) return true;
@@ -143,7 +143,7 @@ std::string reference_digits(F v, int& exp) {
 template <class F>
 std::string reference_fixed(F v) {
     if (v == 0) return "0";
-    int exp;
+    int exp = 0;
     const std::string d = reference_digits(v, exp);
     const std::string s = v < 0 ? "-" : "";
     const usize len = d.size();
@@ -155,7 +155,7 @@ std::string reference_fixed(F v) {
 
 // LowerExp's form: "1.5e3", "2e-7".
 std::string reference_sci(double v) {
-    int exp;
+    int exp = 0;
     const std::string d = reference_digits(v, exp);
     std::string s = v < 0 ? "-" : "";
     s += d.substr(0, 1);
