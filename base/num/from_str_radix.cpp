@@ -157,10 +157,10 @@ inline Result<T, ParseIntError> parse(const u8* p, usize len, u32 radix) {
     }
 
     // Decimal texts shorter than one eight-digit block that cannot overflow:
-    // a plain loop, right here (seven decimal digits fit 32 bits).
+    // a plain loop, right here (nine decimal digits fit 32 bits).
     if constexpr (Fixed == 10) {
         constexpr usize SAFE = SafeDigits<T>{}.of[Fixed];
-        constexpr usize QUICK = SAFE < 7 ? SAFE : 7;
+        constexpr usize QUICK = SAFE < 9 ? SAFE : 9;
         if (len <= QUICK) {
             u32 acc = 0;
             for (usize i = 0; i < len; ++i) {
@@ -186,13 +186,13 @@ Result<T, ParseIntError> from_str_radix(str text, u32 radix) {
 }
 
 template <Integer T>
-Result<T, ParseIntError> from_str(str text) {
+Result<T, ParseIntError> detail::from_str_decimal(str text) {
     return parse<T, 10>(text.bytes(), text.len(), 10);
 }
 
 #define QUON_INSTANTIATE_PARSE(T)                                             \
     template Result<T, ParseIntError> from_str_radix<T>(str text, u32 radix); \
-    template Result<T, ParseIntError> from_str<T>(str text);
+    template Result<T, ParseIntError> detail::from_str_decimal<T>(str text);
 
 QUON_INSTANTIATE_PARSE(signed char)
 QUON_INSTANTIATE_PARSE(short)

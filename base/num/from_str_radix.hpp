@@ -30,9 +30,31 @@ namespace quon::num {
 template <Integer T>
 Result<T, ParseIntError> from_str_radix(str text, u32 radix);
 
-// The from-text conversion of an integer type: `from_str_radix(text, 10)`,
-// through an instance specialised for radix 10.
+namespace detail {
 template <Integer T>
-Result<T, ParseIntError> from_str(str text);
+Result<T, ParseIntError> from_str_decimal(str text);
+}
+
+// The from-text conversion of an integer type: `from_str_radix(text, 10)`,
+// through an instance specialised for radix 10. Up to four plain digits
+// (two for the 8-bit types, which is where they cannot overflow) are parsed
+// right at the call; everything else goes to the out-of-line instance.
+template <Integer T>
+inline Result<T, ParseIntError> from_str(str text) {
+    constexpr usize INLINE_DIGITS = sizeof(T) == 1 ? 2 : 4;
+    const usize len = text.len();
+    if (len - 1 < INLINE_DIGITS) {
+        const u8* p = text.bytes();
+        u32 acc = 0;
+        usize i = 0;
+        for (; i < len; ++i) {
+            const u32 d = static_cast<u32>(p[i]) - '0';
+            if (d > 9) break;
+            acc = acc * 10 + d;
+        }
+        if (i == len) return Ok(static_cast<T>(acc));
+    }
+    return detail::from_str_decimal<T>(text);
+}
 
 }  // namespace quon::num
