@@ -121,6 +121,13 @@ Case make_case(const std::string& kind, usize n) {
         // quadratic for a search that restarts after each mismatch.
         return {std::string(1u << 20, 'a'), std::string(n - 1, 'a') + "b"};
     }
+    if (kind == "periodic_inner") {
+        // The same run, with the odd byte a quarter into the needle: every
+        // start agrees on the needle's first, middle and last bytes.
+        std::string needle(n, 'a');
+        needle[n / 4] = 'b';
+        return {std::string(1u << 20, 'a'), needle};
+    }
     std::string h = kind == "english" ? english_text() : dna_text();
     // A needle cut from the middle of the text, so it occurs at least once.
     std::string needle = h.substr(h.size() / 2 + 7, n);
@@ -175,7 +182,7 @@ usize count_horspool(const std::string& h, const std::string& n) {
 }
 
 void register_substring_search() {
-    for (const char* kind : {"english", "dna", "periodic"}) {
+    for (const char* kind : {"english", "dna", "periodic", "periodic_inner"}) {
         for (usize n : {4u, 16u, 64u}) {
             const std::string name = std::string(kind) + "_" + std::to_string(n);
             Case c = make_case(kind, n);
