@@ -2,6 +2,7 @@
 // (where the periodic cases of Two-Way live) and over multi-byte text.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,7 +97,8 @@ TEST(StrSearcher, DifferentialOverSmallAlphabets) {
     std::mt19937 rng(21);
     const std::vector<std::vector<std::string>> alphabets = {
         {"a", "b"}, {"a", "b", "c"}, {"a", "é", "€", "𝄞"}, {"a", "aa", "ab"}, {"x"}};
-    for (int round = 0; round < 30000; ++round) {
+    const int rounds = std::getenv("QUON_LONG_TESTS") ? 1000000 : 30000;
+    for (int round = 0; round < rounds; ++round) {
         const auto& alpha = alphabets[rng() % alphabets.size()];
         std::string h = random_text(rng, alpha, rng() % (round % 4 == 0 ? 300 : 40));
         std::string n = random_text(rng, alpha, 1 + rng() % 7);
