@@ -36,6 +36,7 @@ Initializer detect_and_initialize();
 // Whether feature `bit` is present; detects on first use. Meant to be inlined
 // into callers: after the first call it is one load and one bit test.
 inline bool test(u32 bit) {
+    if (bit > 63) return false;  // the cache holds feature bits 0-63 only
     const u32 index = bit < cache::MARKER_BIT ? 0 : 1;
     const u32 shift = index == 0 ? bit : bit - cache::MARKER_BIT;
     u64 word = cache::WORDS[index].load(std::memory_order_relaxed);

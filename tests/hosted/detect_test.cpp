@@ -130,6 +130,8 @@ TEST(Detect, FirstTestFillsBothCacheWordsLaterTestsReadThem) {
     EXPECT_NE(w0 & cache::MARKER, 0u);
     EXPECT_EQ(w1, cache::MARKER);  // feature bit 63 does not exist
     EXPECT_TRUE(test(Feature::sse2));  // baseline of x86-64
+    EXPECT_FALSE(test(63));
+    EXPECT_FALSE(test(200));  // no such bit: false, not a shift past the word
 
     // With a made-up initialised word, tests answer from it: no detection runs.
     cache::WORDS[0].store(cache::MARKER | (u64{1} << Feature::tbm));
