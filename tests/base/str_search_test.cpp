@@ -2,6 +2,7 @@
 // (where the periodic cases of Two-Way live) and over multi-byte text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -113,6 +114,32 @@ TEST(StrSearcher, DifferentialOverSmallAlphabets) {
         }
         check_pair(h, n);
         if (HasFatalFailure()) return;
+    }
+}
+
+// Searching from both ends at once: every match reported is a real
+// occurrence on character boundaries, and no two overlap.
+TEST(StrSearcher, BothEndsAtOnceNeverOverlap) {
+    std::mt19937 rng(23);
+    const std::vector<std::string> alpha = {"a", "b", "é"};
+    for (int round = 0; round < 5000; ++round) {
+        std::string h = random_text(rng, alpha, rng() % 80);
+        std::string n = random_text(rng, alpha, rng() % 4);
+        StrSearcher s(S(h), S(n));
+        std::vector<Match> found;
+        for (int k = 0; k < 200; ++k) {
+            Option<Match> m = (rng() & 1) ? s.next_match() : s.next_match_back();
+            if (m.is_some()) found.push_back(m.value());
+        }
+        std::sort(found.begin(), found.end(), [](Match a, Match b) { return a.start < b.start; });
+        for (usize i = 0; i < found.size(); ++i) {
+            const Match m = found[i];
+            ASSERT_EQ(h.compare(m.start, m.end - m.start, n), 0);
+            ASSERT_TRUE(is_boundary(h, m.start) && is_boundary(h, m.end));
+            if (i > 0 && !n.empty()) {
+                ASSERT_LE(found[i - 1].end, m.start);
+            }
+        }
     }
 }
 
