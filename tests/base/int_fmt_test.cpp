@@ -79,6 +79,7 @@ TEST(IntFmt, TableOfCases) {
         ROW("{:+}|{:+}|{:05}|{:+06}|{:<05}", "+0|-3|-0042|+00042|00042", 0, -3, -42, 42, 42),
         ROW("{:#010b}|{:#o}|{:#X}|{:#06x}", "0b00000101|0o10|0xFF|0x00ff", 5, 8, 255, 255),
         ROW("{:>+#8x}|{:<#8x}|", "   +0xff|0xff    |", 255, 255),
+        ROW("{:+#x}|{:+#o}|{:+}|{:#}|{:#?}", "+0xff|+0o10|-7|-7|-7", 255, 8, -7, -7, -7),
         ROW("{:045}", "-00000170141183460469231731687303715884105728", I128_MIN),
         ROW("{:.3}|{:5.1}", "12345|   -7", 12345, -7),  // precision does not apply to digits
         ROW("{:x}|{:#b}", "7fffffffffffffff|0b0", ~u64{0} >> 1, u8{0}),
@@ -253,6 +254,7 @@ void differential_narrow() {
         }
         if constexpr (is_signed) {
             const long long s = v;
+            ASSERT_EQ(render<"{:+}">(v), c_format("%+lld", s));  // no width: the one-write path
             ASSERT_EQ((render<"{0:1$}">(v, uw)), c_format("%*lld", w, s));
             ASSERT_EQ((render<"{0:+1$}">(v, uw)), c_format("%+*lld", w, s));
             ASSERT_EQ((render<"{0:<1$}|">(v, uw)), c_format("%-*lld|", w, s));
@@ -267,6 +269,7 @@ void differential_narrow() {
         ASSERT_EQ((render<"{0:1$X}">(v, uw)), c_format("%*llX", w, bits));
         ASSERT_EQ((render<"{0:01$o}">(v, uw)), c_format("%0*llo", w, bits));
         if (bits != 0) {  // printf writes no prefix for zero
+            ASSERT_EQ(render<"{:#x}">(v), c_format("%#llx", bits));
             ASSERT_EQ((render<"{0:#1$x}">(v, uw)), c_format("%#*llx", w, bits));
             ASSERT_EQ((render<"{0:#01$x}">(v, uw)), c_format("%#0*llx", w, bits));
             ASSERT_EQ((render<"{0:#01$b}">(v, uw)), c_format("%#0*llb", w, bits));
