@@ -7,22 +7,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
+phase() { echo "== $1 (at ${SECONDS}s)"; }
 
 tools/install-deps.sh
 tools/check-layers.sh
 
-echo "== plain build"
+phase "plain build"
 cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUON_BUILD_BENCH=ON >/dev/null
 cmake --build build/plain -j "$jobs"
 tools/check-exports.sh build/plain/libquon.so
 (cd build/plain && ctest -j "$jobs" --output-on-failure --timeout 300)
 
-echo "== sanitizer build"
+phase "sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUON_SANITIZE=ON -DQUON_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=0 ctest -j "$jobs" --output-on-failure --timeout 600)
 
-echo "== clang build"
+phase "clang build"
 if command -v clang++ >/dev/null; then
   cmake -S . -B build/clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUON_BUILD_EXAMPLES=OFF >/dev/null
@@ -32,7 +33,7 @@ else
   echo "clang++ not found; clang build skipped"
 fi
 
-echo "== installed package"
+phase "installed package"
 rm -rf build/stage build/consumer
 cmake --install build/plain --prefix build/stage >/dev/null
 cmake -S tests/install -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH="$root/build/stage" >/dev/null
@@ -43,9 +44,9 @@ g++ tests/install/consumer.cpp $(PKG_CONFIG_PATH="$pc_path" pkg-config --cflags 
 LD_LIBRARY_PATH="$root/build/stage/lib" build/consumer/quon_consumer_pc
 echo "installed package: find_package and pkg-config consumers ran"
 
-echo "== generated tables"
+phase "generated tables"
 for check in tools/*/check_tables.sh; do
   [ -e "$check" ] && bash "$check"
 done
 
-echo "all checks passed"
+echo "all checks passed in ${SECONDS}s"
