@@ -5,6 +5,7 @@
 // without run-time type information can derive from it alike.
 #pragma once
 
+#include "base/chars/utf8.hpp"
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
 #include "base/str/str.hpp"
@@ -14,30 +15,8 @@ namespace quon::fmt {
 // Writes `arguments` to `output`; the first error stops everything.
 Result write(class Write& output, const Arguments& arguments);
 
-// UTF-8 encoding of a Unicode scalar value into `buf`; returns the length (1 to 4).
-constexpr usize encode_utf8(char32_t c, char* buf) {
-    u32 v = static_cast<u32>(c);
-    if (v < 0x80) {
-        buf[0] = static_cast<char>(v);
-        return 1;
-    }
-    if (v < 0x800) {
-        buf[0] = static_cast<char>(0xC0 | (v >> 6));
-        buf[1] = static_cast<char>(0x80 | (v & 0x3F));
-        return 2;
-    }
-    if (v < 0x10000) {
-        buf[0] = static_cast<char>(0xE0 | (v >> 12));
-        buf[1] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-        buf[2] = static_cast<char>(0x80 | (v & 0x3F));
-        return 3;
-    }
-    buf[0] = static_cast<char>(0xF0 | (v >> 18));
-    buf[1] = static_cast<char>(0x80 | ((v >> 12) & 0x3F));
-    buf[2] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-    buf[3] = static_cast<char>(0x80 | (v & 0x3F));
-    return 4;
-}
+// UTF-8 encoding of `c` into `buf` (room for 4 bytes); returns the length.
+inline usize encode_utf8(char32_t c, char* buf) { return chars::encode_utf8_raw(c, reinterpret_cast<u8*>(buf)); }
 
 class Write {
 public:
@@ -45,9 +24,8 @@ public:
 
     // Encodes `c` as UTF-8 and writes it with `write_str`.
     virtual Result write_char(char32_t c) {
-        char buf[4];
-        usize n = encode_utf8(c, buf);
-        return write_str(str::from_utf8_unchecked(buf, n));
+        const chars::EncodedUtf8 e = chars::encode_utf8(c);
+        return write_str(e.as_str());
     }
 
     // Runs the formatting engine with this sink as the output.

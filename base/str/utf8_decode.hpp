@@ -3,6 +3,7 @@
 // already known to be valid.
 #pragma once
 
+#include "base/chars/utf8.hpp"
 #include "base/core/types.hpp"
 
 namespace quon::text::detail {
@@ -11,23 +12,18 @@ constexpr bool is_continuation_byte(u8 b) { return (b & 0xC0) == 0x80; }
 
 // The character starting at `p`; advances `p` past it.
 inline char32_t next_code_point(const u8*& p) {
-    const u32 b = *p++;
-    if (b < 0x80) return static_cast<char32_t>(b);
-    const u32 b1 = *p++ & 0x3F;
-    if (b < 0xE0) return static_cast<char32_t>(((b & 0x1F) << 6) | b1);
-    const u32 b2 = *p++ & 0x3F;
-    if (b < 0xF0) return static_cast<char32_t>(((b & 0x1F) << 12) | (b1 << 6) | b2);
-    const u32 b3 = *p++ & 0x3F;
-    return static_cast<char32_t>(((b & 0x07) << 18) | (b1 << 12) | (b2 << 6) | b3);
+    usize width;
+    const char32_t c = chars::decode_utf8_unchecked(p, &width);
+    p += width;
+    return c;
 }
 
 // The character ending just before `end`; moves `end` back to its first byte.
 inline char32_t next_code_point_reverse(const u8*& end) {
-    const u8* p = end - 1;
-    while (is_continuation_byte(*p)) --p;
-    end = p;
-    const u8* q = p;
-    return next_code_point(q);
+    usize width;
+    const char32_t c = chars::decode_last_utf8_unchecked(end, &width);
+    end -= width;
+    return c;
 }
 
 }  // namespace quon::text::detail
