@@ -68,7 +68,7 @@ public:
 
     constexpr Slice<const str> pieces() const { return pieces_; }
     constexpr Slice<const ArgumentV1> args() const { return args_; }
-    // The spec list, absent in the form without specs.
+    // The list of specs, absent in the form without specs.
     constexpr Option<Slice<const ArgumentSpec>> specs() const {
         if (specs_ == nullptr) return None;
         return Some(Slice<const ArgumentSpec>(specs_, spec_count_));

@@ -114,7 +114,7 @@ constexpr void note_position(Parsed<N>& p, usize position) {
     if (position + 1 > p.max_position_plus_one) p.max_position_plus_one = position + 1;
 }
 
-// Parses the spec after ':' up to (not including) the closing brace.
+// Parses the format spec after ':' up to (not including) the closing brace.
 template <usize N>
 constexpr void parse_spec(const char* s, usize& i, Placeholder& ph, Parsed<N>& p, bool& precision_star) {
     const usize end = N - 1;
