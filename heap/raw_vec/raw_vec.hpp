@@ -71,6 +71,9 @@ constexpr usize min_non_zero_cap(usize size) {
 template <class T>
 class RawVec {
     static_assert(!std::is_reference_v<T>, "RawVec holds objects");
+    // Growing moves the live elements to a new block; a move that could throw
+    // halfway would leave elements in neither block.
+    static_assert(std::is_nothrow_move_constructible_v<T>, "elements of a growable array must move without throwing");
 
 public:
     static constexpr usize MIN_NON_ZERO_CAP = raw_vec::min_non_zero_cap(sizeof(T));
@@ -93,11 +96,11 @@ public:
         return v;
     }
 
-    RawVec(RawVec&& other) : ptr_(other.ptr_), cap_(other.cap_) {
+    RawVec(RawVec&& other) noexcept : ptr_(other.ptr_), cap_(other.cap_) {
         other.ptr_ = dangling();
         other.cap_ = 0;
     }
-    RawVec& operator=(RawVec&& other) {
+    RawVec& operator=(RawVec&& other) noexcept {
         if (this != &other) {
             release();
             ptr_ = other.ptr_;

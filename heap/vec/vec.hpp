@@ -64,8 +64,8 @@ public:
         if (this != &other) clone_from(other);
         return *this;
     }
-    Vec(Vec&& other) : buf_(static_cast<RawVec<T>&&>(other.buf_)), len_(other.len_) { other.len_ = 0; }
-    Vec& operator=(Vec&& other) {
+    Vec(Vec&& other) noexcept : buf_(static_cast<RawVec<T>&&>(other.buf_)), len_(other.len_) { other.len_ = 0; }
+    Vec& operator=(Vec&& other) noexcept {
         if (this != &other) {
             clear();
             buf_ = static_cast<RawVec<T>&&>(other.buf_);

@@ -175,6 +175,7 @@ struct ThrowsOnCopy {
     static inline int live = 0;
     static inline int copies_left = -1;  // negative: never throw
     ThrowsOnCopy() { ++live; }
+    ThrowsOnCopy(ThrowsOnCopy&&) noexcept { ++live; }
     ThrowsOnCopy(const ThrowsOnCopy&) {
         if (copies_left == 0) throw 7;
         if (copies_left > 0) --copies_left;
