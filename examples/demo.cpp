@@ -93,5 +93,24 @@ int main() {
     const Result<str, text::Utf8Error> checked = text::from_utf8(raw);
     print(fmt::format_args<"from_utf8: {}\n">(checked.error()));
     print(fmt::format_args<"lossy: {} / {:?}\n">(String::from_utf8_lossy(raw), text::Utf8Lossy::from_bytes(raw)));
+
+    print(fmt::format_args<"== floating point\n">());
+    print(fmt::format_args<"{} {} {:e} {:.3} {:>+10.2e} {:?}\n">(0.1 + 0.2, 1e21, 6.02214076e23, 3.14159, -0.000123, 1.0));
+    print(fmt::format_args<"{:?} {:?}\n">(num::dec2flt::from_str<double>("2.5e-3"), num::dec2flt::from_str<double>("1e")));
+
+    print(fmt::format_args<"== Unicode 13.0.0 case mapping, search and sorting\n">());
+    print(fmt::format_args<"{} {} {}\n">(text::to_uppercase("straße"), text::to_lowercase("ΟΔΟΣ"), text::to_lowercase("İ")));
+    const str line = "the quick brown fox jumps over the lazy dog";
+    print(fmt::format_args<"find fox: {:?}, rfind the: {:?}, replace: {}\n">(text::find(line, "fox"), text::rfind(line, "the"),
+                                                                             text::replace(line, "the", "a")));
+    Vec<str> parts;
+    for (str w : text::split_whitespace(line)) parts.push(w);
+    slice::sort_unstable(parts.as_mut_slice());
+    print(fmt::format_args<"sorted words: {:?}\n">(parts));
+
+    print(fmt::format_args<"== processor features\n">());
+    for (const u32 bit : detect::features())
+        if (detect::test(bit)) print(fmt::format_args<"{} ">(detect::Feature::to_str(bit)));
+    print(fmt::format_args<"\n">());
     return 0;
 }

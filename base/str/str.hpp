@@ -38,15 +38,32 @@ public:
     // guarantees both ends are character boundaries inside the text.
     constexpr str slice_unchecked(usize from, usize to) const { return str(ptr_ + from, to - from); }
 
-    friend constexpr bool operator==(str a, str b) {
-        if (a.len_ != b.len_) return false;
-        for (usize i = 0; i < a.len_; ++i)
-            if (a.ptr_[i] != b.ptr_[i]) return false;
-        return true;
+    friend constexpr bool operator==(str a, str b) { return a.len_ == b.len_ && compare_bytes(a, b, a.len_) == 0; }
+
+    // Byte-wise lexicographic order, which for UTF-8 is the order of the
+    // code points.
+    friend constexpr bool operator<(str a, str b) {
+        const int c = compare_bytes(a, b, a.len_ < b.len_ ? a.len_ : b.len_);
+        return c < 0 || (c == 0 && a.len_ < b.len_);
     }
+    friend constexpr bool operator>(str a, str b) { return b < a; }
+    friend constexpr bool operator<=(str a, str b) { return !(b < a); }
+    friend constexpr bool operator>=(str a, str b) { return !(a < b); }
 
 private:
     constexpr str(const char* ptr, usize len) : ptr_(ptr), len_(len) {}
+
+    // memcmp of the first n bytes, usable in constant evaluation too.
+    static constexpr int compare_bytes(str a, str b, usize n) {
+        if (__builtin_is_constant_evaluated()) {
+            for (usize i = 0; i < n; ++i) {
+                const u8 x = static_cast<u8>(a.ptr_[i]), y = static_cast<u8>(b.ptr_[i]);
+                if (x != y) return x < y ? -1 : 1;
+            }
+            return 0;
+        }
+        return n == 0 ? 0 : __builtin_memcmp(a.ptr_, b.ptr_, n);
+    }
 
     const char* ptr_;
     usize len_;
