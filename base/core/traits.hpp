@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/core/types.hpp"
+
 namespace quon {
 
 template <class T>
@@ -23,5 +25,17 @@ template <class T, class... Ts>
 struct nth_type<0, T, Ts...> {
     using type = T;
 };
+
+namespace detail {
+
+// The tag of a trivially copyable sum type (`Option`, `Result`): as wide as
+// the payload's alignment, which costs no space (a bool would be followed by
+// that much padding) and lets the compiler build a value returned in
+// registers without a narrow store that a wide load then has to wait for.
+template <usize Align>
+using TagOfAlign = std::conditional_t<
+    (Align >= 8), u64, std::conditional_t<(Align >= 4), u32, std::conditional_t<(Align >= 2), u16, bool>>>;
+
+}  // namespace detail
 
 }  // namespace quon

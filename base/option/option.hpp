@@ -38,7 +38,7 @@ protected:
         Empty empty_;
         T value_;
     };
-    bool is_some_;
+    TagOfAlign<alignof(T)> is_some_;  // 1 or 0
 };
 
 template <class T>

@@ -37,14 +37,6 @@ class Option;
 
 namespace detail {
 
-// The tag of a trivial result: as wide as the union's alignment, which
-// costs no space (a bool would be followed by that much padding) and lets
-// the compiler build a result returned in registers without a narrow store
-// that a wide load then has to wait for.
-template <usize Align>
-using ResultTag = std::conditional_t<
-    (Align >= 8), u64, std::conditional_t<(Align >= 4), u32, std::conditional_t<(Align >= 2), u16, bool>>>;
-
 template <class T, class E, bool Trivial = is_trivial_value<T> && is_trivial_value<E>>
 class ResultStorage {
 protected:
@@ -55,7 +47,7 @@ protected:
         T ok_;
         E err_;
     };
-    ResultTag<(alignof(T) > alignof(E) ? alignof(T) : alignof(E))> is_ok_;  // 1 or 0
+    TagOfAlign<(alignof(T) > alignof(E) ? alignof(T) : alignof(E))> is_ok_;  // 1 or 0
 };
 
 template <class T, class E>
