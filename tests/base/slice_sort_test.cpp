@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/slice/sort.hpp"
+#include "support/sort_contract.hpp"
 
 namespace quon::slice {
 namespace {
@@ -115,54 +116,15 @@ TEST(SortUnstable, AdversaryIsBoundedByHeapsortFallback) {
     EXPECT_LT(static_cast<double>(comparisons), bound) << comparisons;
 }
 
-struct Abort {};
+const test::StringSort unstable = [](Slice<std::string> v, const test::StringLess& less) { sort_unstable_by(v, less); };
 
-// A comparison that throws part-way through: every element is still there.
 TEST(SortUnstable, ThrowingComparisonLeavesAPermutation) {
-    std::mt19937_64 rng(4);
-    for (usize n : {5u, 21u, 60u, 300u, 3000u}) {
-        for (int round = 0; round < 40; ++round) {
-            std::vector<std::string> v(n);
-            for (auto& s : v) s = std::to_string(rng() % (n / 2 + 1));
-            std::vector<std::string> before = v;
-            usize budget = rng() % (n * 12 + 1);
-            auto less = [&](const std::string& a, const std::string& b) {
-                if (budget-- == 0) throw Abort{};
-                return a < b;
-            };
-            try {
-                sort_unstable_by(Slice<std::string>(v.data(), v.size()), less);
-            } catch (const Abort&) {
-            }
-            std::sort(v.begin(), v.end());
-            std::sort(before.begin(), before.end());
-            ASSERT_EQ(v, before) << n;
-        }
-    }
+    test::check_throwing_comparison(unstable, {5u, 21u, 60u, 300u, 3000u}, 4, 12, 0);
 }
 
-// Comparisons that are no order at all: the sort stays inside the slice
-// (AddressSanitizer watches the vector's exact allocation) and keeps every
-// element.
 TEST(SortUnstable, InconsistentComparisonStaysInsideAndKeepsElements) {
-    std::mt19937_64 rng(5);
-    std::vector<std::function<bool(const std::string&, const std::string&)>> comparisons = {
-        [&](const std::string&, const std::string&) { return (rng() & 1) != 0; },
-        [](const std::string&, const std::string&) { return true; },
-        [](const std::string&, const std::string&) { return false; },
-        [](const std::string& a, const std::string& b) { return a.size() <= b.size(); },
-    };
-    for (auto& cmp : comparisons) {
-        for (usize n : {0u, 1u, 2u, 19u, 20u, 21u, 49u, 50u, 51u, 129u, 256u, 257u, 1000u, 20000u}) {
-            std::vector<std::string> v(n);
-            for (auto& s : v) s = std::string(rng() % 20, static_cast<char>('a' + rng() % 26));
-            std::vector<std::string> before = v;
-            sort_unstable_by(Slice<std::string>(v.data(), v.size()), cmp);
-            std::sort(v.begin(), v.end());
-            std::sort(before.begin(), before.end());
-            ASSERT_EQ(v, before) << n;
-        }
-    }
+    test::check_inconsistent_comparisons(unstable,
+                                         {0u, 1u, 2u, 19u, 20u, 21u, 49u, 50u, 51u, 129u, 256u, 257u, 1000u, 20000u}, 5);
 }
 
 // The helpers on their edge sizes: heapsort as used by the fall-back, and the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "heap/slice/sort.hpp"
+#include "support/sort_contract.hpp"
 
 namespace quon::slice {
 namespace {
@@ -69,50 +70,14 @@ TEST(SortStable, VectorFormsOfAllFourSorts) {
     EXPECT_TRUE(empty.is_empty());
 }
 
-struct Abort {};
+const test::StringSort stable = [](Slice<std::string> v, const test::StringLess& less) { sort_by(v, less); };
 
 TEST(SortStable, ThrowingComparisonLeavesAPermutation) {
-    std::mt19937 rng(12);
-    for (usize n : {7u, 20u, 21u, 64u, 500u, 5000u}) {
-        for (int round = 0; round < 40; ++round) {
-            std::vector<std::string> v(n);
-            for (auto& s : v) s = std::to_string(rng() % (n / 2 + 1)) + std::string(rng() % 24, 'q');
-            std::vector<std::string> before = v;
-            usize budget = rng() % (n * 14 + 1);
-            auto less = [&](const std::string& a, const std::string& b) {
-                if (budget-- == 0) throw Abort{};
-                return a < b;
-            };
-            try {
-                sort_by(Slice<std::string>(v.data(), v.size()), less);
-            } catch (const Abort&) {
-            }
-            std::sort(v.begin(), v.end());
-            std::sort(before.begin(), before.end());
-            ASSERT_EQ(v, before) << n;
-        }
-    }
+    test::check_throwing_comparison(stable, {7u, 20u, 21u, 64u, 500u, 5000u}, 12, 14, 23);
 }
 
 TEST(SortStable, InconsistentComparisonStaysInsideAndKeepsElements) {
-    std::mt19937 rng(13);
-    std::vector<std::function<bool(const std::string&, const std::string&)>> comparisons = {
-        [&](const std::string&, const std::string&) { return (rng() & 1) != 0; },
-        [](const std::string&, const std::string&) { return true; },
-        [](const std::string&, const std::string&) { return false; },
-        [](const std::string& a, const std::string& b) { return a.size() <= b.size(); },
-    };
-    for (auto& cmp : comparisons) {
-        for (usize n : {0u, 1u, 2u, 20u, 21u, 22u, 100u, 1000u, 20000u}) {
-            std::vector<std::string> v(n);
-            for (auto& s : v) s = std::string(rng() % 20, static_cast<char>('a' + rng() % 26));
-            std::vector<std::string> before = v;
-            sort_by(Slice<std::string>(v.data(), v.size()), cmp);
-            std::sort(v.begin(), v.end());
-            std::sort(before.begin(), before.end());
-            ASSERT_EQ(v, before) << n;
-        }
-    }
+    test::check_inconsistent_comparisons(stable, {0u, 1u, 2u, 20u, 21u, 22u, 100u, 1000u, 20000u}, 13);
 }
 
 }  // namespace
