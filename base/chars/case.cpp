@@ -25,12 +25,4 @@ Result Impl<chars::CaseMappingIter, Debug>::fmt(const chars::CaseMappingIter& it
     return t.finish();
 }
 
-Result Impl<chars::ToLowercase, Debug>::fmt(const chars::ToLowercase& it, Formatter& f) {
-    return f.debug_tuple("ToLowercase").field(it.inner()).finish();
-}
-
-Result Impl<chars::ToUppercase, Debug>::fmt(const chars::ToUppercase& it, Formatter& f) {
-    return f.debug_tuple("ToUppercase").field(it.inner()).finish();
-}
-
 }  // namespace quon::fmt

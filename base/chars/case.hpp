@@ -5,6 +5,7 @@
 
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
+#include "base/fmt/builders.hpp"
 #include "base/iter/size_hint.hpp"
 #include "base/option/option.hpp"
 #include "base/unicode/conversions.hpp"
@@ -44,10 +45,12 @@ private:
     u8 remaining_;
 };
 
-// The lower-case form of one character.
-class ToLowercase {
+// The lower- or upper-case form of one character: the same iterator under
+// two names, so that each direction is its own type with its own Debug name.
+template <class Direction>
+class CaseMapping {
 public:
-    explicit constexpr ToLowercase(CaseMappingIter inner) : inner_(inner) {}
+    explicit constexpr CaseMapping(CaseMappingIter inner) : inner_(inner) {}
     constexpr Option<char32_t> next() { return inner_.next(); }
     constexpr usize len() const { return inner_.len(); }
     constexpr iter::SizeHint size_hint() const { return inner_.size_hint(); }
@@ -57,18 +60,14 @@ private:
     CaseMappingIter inner_;
 };
 
-// The upper-case form of one character.
-class ToUppercase {
-public:
-    explicit constexpr ToUppercase(CaseMappingIter inner) : inner_(inner) {}
-    constexpr Option<char32_t> next() { return inner_.next(); }
-    constexpr usize len() const { return inner_.len(); }
-    constexpr iter::SizeHint size_hint() const { return inner_.size_hint(); }
-    constexpr const CaseMappingIter& inner() const { return inner_; }
-
-private:
-    CaseMappingIter inner_;
+struct Lower {
+    static constexpr str name = "ToLowercase";
 };
+struct Upper {
+    static constexpr str name = "ToUppercase";
+};
+using ToLowercase = CaseMapping<Lower>;
+using ToUppercase = CaseMapping<Upper>;
 
 inline ToLowercase to_lowercase(char32_t c) {
     return ToLowercase(CaseMappingIter::make(unicode::conversions::to_lower(c)));
@@ -86,15 +85,9 @@ template <>
 struct Impl<chars::CaseMappingIter, Display> {
     static Result fmt(const chars::CaseMappingIter& it, Formatter& f);
 };
-template <>
-struct Impl<chars::ToLowercase, Display> {
-    static Result fmt(const chars::ToLowercase& it, Formatter& f) {
-        return Impl<chars::CaseMappingIter, Display>::fmt(it.inner(), f);
-    }
-};
-template <>
-struct Impl<chars::ToUppercase, Display> {
-    static Result fmt(const chars::ToUppercase& it, Formatter& f) {
+template <class Direction>
+struct Impl<chars::CaseMapping<Direction>, Display> {
+    static Result fmt(const chars::CaseMapping<Direction>& it, Formatter& f) {
         return Impl<chars::CaseMappingIter, Display>::fmt(it.inner(), f);
     }
 };
@@ -105,13 +98,11 @@ template <>
 struct Impl<chars::CaseMappingIter, Debug> {
     static Result fmt(const chars::CaseMappingIter& it, Formatter& f);
 };
-template <>
-struct Impl<chars::ToLowercase, Debug> {
-    static Result fmt(const chars::ToLowercase& it, Formatter& f);
-};
-template <>
-struct Impl<chars::ToUppercase, Debug> {
-    static Result fmt(const chars::ToUppercase& it, Formatter& f);
+template <class Direction>
+struct Impl<chars::CaseMapping<Direction>, Debug> {
+    static Result fmt(const chars::CaseMapping<Direction>& it, Formatter& f) {
+        return f.debug_tuple(Direction::name).field(it.inner()).finish();
+    }
 };
 
 }  // namespace quon::fmt

@@ -8,14 +8,21 @@ namespace quon::text {
 
 namespace detail {
 
-Suffix maximal_suffix(const u8* needle, usize n, bool reversed) {
+namespace {
+
+// The maximal-suffix walk of the critical factorisation, over the needle as
+// it stands or (Backward) read from its end. Stops early once the period
+// reaches `stop_period` (0: never, a period is at least 1).
+template <bool Backward>
+Suffix suffix_walk(const u8* needle, usize n, bool reversed, usize stop_period) {
+    auto at = [&](usize i) { return Backward ? needle[n - 1 - i] : needle[i]; };
     usize left = 0;    // start of the current maximal suffix
     usize right = 1;   // start of the candidate compared against it
     usize offset = 0;  // bytes matched between the two
     usize period = 1;
     while (right + offset < n) {
-        const u8 a = needle[right + offset];
-        const u8 b = needle[left + offset];
+        const u8 a = at(right + offset);
+        const u8 b = at(left + offset);
         if (reversed ? a > b : a < b) {
             right += offset + 1;
             offset = 0;
@@ -33,38 +40,19 @@ Suffix maximal_suffix(const u8* needle, usize n, bool reversed) {
             offset = 0;
             period = 1;
         }
+        if (period == stop_period) break;
     }
     return {left, period};
 }
 
+}  // namespace
+
+Suffix maximal_suffix(const u8* needle, usize n, bool reversed) {
+    return suffix_walk<false>(needle, n, reversed, 0);
+}
+
 usize reverse_maximal_suffix(const u8* needle, usize n, usize known_period, bool reversed) {
-    usize left = 0;
-    usize right = 1;
-    usize offset = 0;
-    usize period = 1;
-    while (right + offset < n) {
-        const u8 a = needle[n - 1 - (right + offset)];
-        const u8 b = needle[n - 1 - (left + offset)];
-        if (reversed ? a > b : a < b) {
-            right += offset + 1;
-            offset = 0;
-            period = right - left;
-        } else if (a == b) {
-            if (offset + 1 == period) {
-                right += offset + 1;
-                offset = 0;
-            } else {
-                ++offset;
-            }
-        } else {
-            left = right;
-            ++right;
-            offset = 0;
-            period = 1;
-        }
-        if (period == known_period) break;
-    }
-    return left;
+    return suffix_walk<true>(needle, n, reversed, known_period).pos;
 }
 
 }  // namespace detail
