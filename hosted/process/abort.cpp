@@ -1,6 +1,6 @@
 #include "hosted/process/abort.hpp"
 
-#include "hosted/sys/unix/raw_io.hpp"
+#include "hosted/sys/unix/os.hpp"
 
 namespace quon::process {
 

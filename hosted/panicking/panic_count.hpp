@@ -1,0 +1,41 @@
+// The panic counters: how many panics are in progress in the whole process,
+// and on the calling thread.
+//
+// The global count equals the sum of the threads' counts. While no thread
+// panics, `panicking()` is one relaxed load: it runs on every lock release.
+#pragma once
+
+#include <atomic>
+
+#include "base/core/types.hpp"
+
+namespace quon::panicking {
+
+extern std::atomic<usize> GLOBAL_PANIC_COUNT;
+
+namespace panic_count {
+
+// The calling thread's count. Native zero-filled storage with no destructor,
+// so it stays usable while the thread's other variables are destroyed.
+extern thread_local usize LOCAL_PANIC_COUNT [[gnu::tls_model("initial-exec")]];
+
+// Adds one to both counts; returns the new local count.
+usize increase();
+// Subtracts one from both counts.
+void decrease();
+// The local count.
+inline usize get() { return LOCAL_PANIC_COUNT; }
+// True when this thread is not panicking. Does not touch the thread's
+// storage while no thread in the process panics.
+inline bool is_zero() {
+    if (GLOBAL_PANIC_COUNT.load(std::memory_order_relaxed) == 0) [[likely]]
+        return true;
+    return LOCAL_PANIC_COUNT == 0;
+}
+
+}  // namespace panic_count
+
+// Whether the calling thread is unwinding a panic.
+inline bool panicking() { return !panic_count::is_zero(); }
+
+}  // namespace quon::panicking

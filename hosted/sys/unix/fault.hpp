@@ -1,0 +1,78 @@
+// The fault-injection seam every operating-system wrapper of the library
+// passes through before it makes its call.
+//
+// Disarmed (always, outside tests) the seam costs one relaxed load of a
+// process-wide counter and a branch that is predicted not taken. A test arms
+// it for its own thread through `fault_control.hpp`; it can then make a
+// wrapper fail without reaching the system, cap the byte or slice count a
+// transfer passes on, and record every call. Other threads are never
+// affected: the plan lives in the arming thread's storage.
+#pragma once
+
+#include <atomic>
+
+#include "base/core/types.hpp"
+
+namespace quon::sys::unix::fault {
+
+// One value per wrapper that can be made to fail. Later wrappers append here.
+enum class Call : u8 {
+    Read,
+    Write,
+    Readv,
+    Writev,
+    Pread,
+    Pwrite,
+    Close,
+    Fcntl,
+    Ioctl,
+    StrerrorR,
+    Gettimeofday,
+    MutexattrInit,
+    MutexattrSettype,
+    MutexattrDestroy,
+    MutexInit,
+    MutexDestroy,
+    CondInit,
+    CondTimedwait,
+    CondDestroy,
+    RwlockRdlock,
+    RwlockWrlock,
+    RwlockUnlock,
+    KeyCreate,
+    KeyDelete,
+    TlvAtexit,
+    COUNT,
+};
+
+// What the seam tells a wrapper to do.
+struct Verdict {
+    // Non-zero: do not make the call; fail with this value (an errno value
+    // for calls that report through errno, the return code for calls that
+    // return one).
+    i32 error;
+};
+
+// Number of threads with an armed plan. Written only by the control functions.
+extern std::atomic<u32> ARMED_THREADS;
+
+namespace detail {
+[[gnu::cold]] Verdict consult(Call call, usize& amount, u64 detail);
+}
+
+// Consulted by a transfer wrapper before its call. `amount` is the byte count or slice
+// count the call would pass (capped in place when the test asks for it);
+// `detail` is recorded alongside (a command, an offset, a deadline).
+[[gnu::always_inline]] inline Verdict before_transfer(Call call, usize& amount, u64 detail = 0) {
+    if (ARMED_THREADS.load(std::memory_order_relaxed) == 0) [[likely]]
+        return {0};
+    return detail::consult(call, amount, detail);
+}
+
+// Consulted by any other wrapper before its call.
+[[gnu::always_inline]] inline Verdict before(Call call, u64 detail = 0) {
+    usize unused = 0;
+    return before_transfer(call, unused, detail);
+}
+
+}  // namespace quon::sys::unix::fault
