@@ -9,7 +9,8 @@ install(TARGETS quon quon_base_interface quon_heap_interface quon_hosted_interfa
 foreach(layer IN ITEMS base heap hosted)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${layer}
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quon
-    FILES_MATCHING PATTERN "*.hpp" PATTERN "*.inc")
+    FILES_MATCHING PATTERN "*.hpp" PATTERN "*.inc"
+    PATTERN "fault_control.hpp" EXCLUDE)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/quon.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quon)
 

@@ -13,4 +13,10 @@ if grep -rnE '#include +"(heap|hosted)/' base; then fail "the freestanding layer
 if grep -rnE '#include +"hosted/' heap; then fail "the allocation layer includes the hosted layer"; fi
 forbidden='vector|string|string_view|map|set|unordered_map|unordered_set|list|deque|memory|iostream|sstream|fstream|ostream|istream|cstdio|cstdlib|cstring|functional|stdlib\.h|stdio\.h|string\.h|malloc\.h|unistd\.h'
 if grep -rnE "#include +<($forbidden)>" base; then fail "the freestanding layer includes a hosted header"; fi
+# The hosted layer reaches the operating system through its platform layer
+# only: no other part of it includes a system or C library header.
+os_headers='unistd\.h|pthread\.h|fcntl\.h|errno\.h|cerrno|signal\.h|csignal|time\.h|ctime|sys/[a-z_/]+\.h|dlfcn\.h|netdb\.h|netinet/[a-z_]+\.h|arpa/[a-z_]+\.h|poll\.h|dirent\.h|pwd\.h|spawn\.h|sched\.h|stdlib\.h|cstdlib|stdio\.h|cstdio|string\.h|cstring|link\.h|elf\.h|ucontext\.h'
+if grep -rnE "#include +<($os_headers)>" hosted --include='*.hpp' --include='*.cpp' | grep -v '^hosted/sys/'; then
+  fail "an operating-system header outside hosted/sys"
+fi
 exit $status
