@@ -14,6 +14,14 @@ void assert_eq(const L& left, const R& right, Location loc = Location::caller())
         panicking::assert_eq_failed(&left, &fmt::erased<L, fmt::Debug>, &right, &fmt::erased<R, fmt::Debug>, loc);
 }
 
+// Panics with "assertion failed: `(left != right)`" and both Debug forms
+// when `left == right`.
+template <class L, class R>
+void assert_ne(const L& left, const R& right, Location loc = Location::caller()) {
+    if (left == right) [[unlikely]]
+        panicking::assert_ne_failed(&left, &fmt::erased<L, fmt::Debug>, &right, &fmt::erased<R, fmt::Debug>, loc);
+}
+
 }  // namespace quon
 
 // Panics with "assertion failed: " and the condition's text unless it holds.

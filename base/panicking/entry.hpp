@@ -52,6 +52,11 @@ namespace panicking {
 [[noreturn, gnu::cold]] void assert_eq_failed(const void* left, fmt::FmtFn left_debug,
                                               const void* right, fmt::FmtFn right_debug,
                                               Location loc = Location::caller());
+// The inequality assertion: "assertion failed: `(left != right)`" and both
+// values' Debug forms on their own lines.
+[[noreturn, gnu::cold]] void assert_ne_failed(const void* left, fmt::FmtFn left_debug,
+                                              const void* right, fmt::FmtFn right_debug,
+                                              Location loc = Location::caller());
 
 }  // namespace panicking
 }  // namespace quon

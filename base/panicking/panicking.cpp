@@ -51,4 +51,11 @@ void assert_eq_failed(const void* left, fmt::FmtFn left_debug, const void* right
     panic_fmt(Arguments(pieces, args), loc);
 }
 
+void assert_ne_failed(const void* left, fmt::FmtFn left_debug, const void* right, fmt::FmtFn right_debug,
+                      Location loc) {
+    static constexpr str pieces[] = {"assertion failed: `(left != right)`\n  left: `", "`,\n right: `", "`"};
+    const ArgumentV1 args[] = {ArgumentV1(left, left_debug), ArgumentV1(right, right_debug)};
+    panic_fmt(Arguments(pieces, args), loc);
+}
+
 }  // namespace quon::panicking

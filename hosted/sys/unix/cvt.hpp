@@ -32,14 +32,23 @@ io::Result<T> cvt_check(T value) {
     return Ok(value);
 }
 
-// Runs `operation` until it succeeds or fails with another kind than
-// `Interrupted`; returns that outcome.
+// Runs `operation` (returning an `io::Result`) until it succeeds or fails
+// with a kind other than `Interrupted`, and returns that outcome. The one
+// retry loop of the library: `cvt_r` and the provided I/O loops use it.
+template <class F>
+auto retry_interrupted(F&& operation) -> decltype(operation()) {
+    for (;;) {
+        auto result = operation();
+        if (result.is_ok() || result.error().kind() != io::ErrorKind::Interrupted) [[likely]]
+            return result;
+    }
+}
+
+// Makes a system call (returning −1 on failure) until it succeeds or fails
+// with another kind than `Interrupted`; returns that outcome.
 template <class F>
 auto cvt_r(F&& operation) -> decltype(cvt_check(operation())) {
-    for (;;) {
-        auto result = cvt_check(operation());
-        if (result.is_ok() || result.error().kind() != io::ErrorKind::Interrupted) return result;
-    }
+    return retry_interrupted([&] { return cvt_check(operation()); });
 }
 
 }  // namespace quon::sys::unix
