@@ -1,30 +1,13 @@
 // A tour of what the runtime library can do so far: formatting through the
 // template engine (widths, fill, alignment, signs, radixes), integer forms
-// and parsing, and Debug forms written with the builders, in plain and
-// pretty form.
-#include <unistd.h>
-
+// and parsing, Debug forms written with the builders, I/O errors, time spans
+// and the monotonic clock. Everything reaches descriptor 1 through
+// `write_fmt` on a writer view of a `FileDesc`.
 #include "quon.hpp"
 
 namespace demo {
 
 using namespace quon;
-
-// Standard output for the demo: every piece goes straight to descriptor 1.
-class Stdout final : public fmt::Write {
-public:
-    fmt::Result write_str(str s) override {
-        const char* p = s.data();
-        usize left = s.len();
-        while (left > 0) {
-            const ssize_t n = ::write(1, p, left);
-            if (n <= 0) return fmt::err();
-            p += n;
-            left -= static_cast<usize>(n);
-        }
-        return fmt::ok();
-    }
-};
 
 struct Point {
     int x;
@@ -59,8 +42,12 @@ struct quon::fmt::Impl<demo::Shape, quon::fmt::Debug> {
 
 int main() {
     using namespace quon;
-    demo::Stdout out;
+    // Descriptor 1 is the process's, not the demo's: the descriptor is handed
+    // back with `into_raw` before the owner would close it.
+    sys::unix::FileDesc stdout_fd(1);
+    io::SharedWriter<sys::unix::FileDesc> out(stdout_fd);
     auto print = [&](const fmt::Arguments& a) { (void)out.write_fmt(a); };
+    const time::Instant started = time::Instant::now();
 
     print(fmt::format_args<"== widths and alignment\n">());
     print(fmt::format_args<"[{:<10}] [{:^10}] [{:>10}]\n">(str("left"), str("centre"), str("right")));
@@ -112,5 +99,22 @@ int main() {
     for (const u32 bit : detect::features())
         if (detect::test(bit)) print(fmt::format_args<"{} ">(detect::Feature::to_str(bit)));
     print(fmt::format_args<"\n">());
+
+    print(fmt::format_args<"== I/O errors\n">());
+    const io::Error missing = io::Error::from_raw_os_error(2);
+    print(fmt::format_args<"{}\n{:?}\n">(missing, missing));
+    const io::Error eof = io::ErrorKind::UnexpectedEof;
+    print(fmt::format_args<"{} / {:?}\n">(eof, eof));
+    const io::Error custom = io::Error::new_(io::ErrorKind::InvalidData, "stream did not contain valid UTF-8");
+    print(fmt::format_args<"{} / {:?}\n">(custom, custom));
+    print(fmt::format_args<"{:?}\n">(stdout_fd));
+
+    print(fmt::format_args<"== time spans and the monotonic clock\n">());
+    const time::Duration spans[] = {time::Duration(1, 500000000), time::Duration::from_nanos(1000001),
+                                    time::Duration::from_nanos(1500), time::Duration::from_nanos(999999999)};
+    print(fmt::format_args<"{:?} {:?} {:.0?} {:.2?} {:+?}\n">(spans[0], spans[1], spans[2], spans[3], spans[0]));
+    print(fmt::format_args<"(10 s) / 3 = {:?}; 1.5 s * 3 = {:?}\n">(time::Duration::from_secs(10) / 3u, spans[0] * 3u));
+    print(fmt::format_args<"this demo ran for {:.1?}\n">(started.elapsed()));
+    (void)static_cast<sys::unix::FileDesc&&>(stdout_fd).into_raw();
     return 0;
 }
