@@ -114,6 +114,18 @@ int main() {
                                     time::Duration::from_nanos(1500), time::Duration::from_nanos(999999999)};
     print(fmt::format_args<"{:?} {:?} {:.0?} {:.2?} {:+?}\n">(spans[0], spans[1], spans[2], spans[3], spans[0]));
     print(fmt::format_args<"(10 s) / 3 = {:?}; 1.5 s * 3 = {:?}\n">(time::Duration::from_secs(10) / 3u, spans[0] * 3u));
+
+    print(fmt::format_args<"== paths and OS strings\n">());
+    const path::Path lib("/usr//lib/./libquon.so.0.1/");
+    print(fmt::format_args<"path {:?}\n  components {:?}\n  from the back:">(lib, lib.components()));
+    path::Components back = lib.components();
+    for (Option<path::Component> c = back.next_back(); c.is_some(); c = back.next_back())
+        print(fmt::format_args<" {:?}">(c.value()));
+    print(fmt::format_args<"\n  parent {:?}, file_stem {:?}, extension {:?}\n">(lib.parent(), lib.file_stem(), lib.extension()));
+    const u8 os_bytes[] = {'c', 'a', 'f', 0xC3, 0xA9, '\t', 0xFF};
+    const ffi::OsStr os = ffi::OsStr::from_bytes(Slice<const u8>(os_bytes));
+    print(fmt::format_args<"OS string {:?}, as a C string {:?}\n">(os, ffi::CString::new_(os.as_bytes()).unwrap()));
+
     print(fmt::format_args<"this demo ran for {:.1?}\n">(started.elapsed()));
     (void)static_cast<sys::unix::FileDesc&&>(stdout_fd).into_raw();
     return 0;
