@@ -6,7 +6,9 @@ std::atomic<usize> GLOBAL_PANIC_COUNT{0};
 
 namespace panic_count {
 
-thread_local usize LOCAL_PANIC_COUNT [[gnu::tls_model("initial-exec")]] = 0;
+constinit thread_local usize LOCAL_PANIC_COUNT [[gnu::tls_model("initial-exec")]] = 0;
+
+bool local_is_zero() { return LOCAL_PANIC_COUNT == 0; }
 
 usize increase() {
     GLOBAL_PANIC_COUNT.fetch_add(1, std::memory_order_seq_cst);

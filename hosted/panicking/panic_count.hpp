@@ -17,7 +17,11 @@ namespace panic_count {
 
 // The calling thread's count. Native zero-filled storage with no destructor,
 // so it stays usable while the thread's other variables are destroyed.
-extern thread_local usize LOCAL_PANIC_COUNT [[gnu::tls_model("initial-exec")]];
+extern constinit thread_local usize LOCAL_PANIC_COUNT [[gnu::tls_model("initial-exec")]];
+
+// The thread's own part of `is_zero`, kept out of line so that the common
+// case inlines to one load and one branch.
+[[gnu::noinline]] bool local_is_zero();
 
 // Adds one to both counts; returns the new local count.
 usize increase();
@@ -30,7 +34,7 @@ inline usize get() { return LOCAL_PANIC_COUNT; }
 inline bool is_zero() {
     if (GLOBAL_PANIC_COUNT.load(std::memory_order_relaxed) == 0) [[likely]]
         return true;
-    return LOCAL_PANIC_COUNT == 0;
+    return local_is_zero();
 }
 
 }  // namespace panic_count

@@ -80,6 +80,14 @@ inline int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
     QUON_FAULT_RETURN(RwlockWrlock);
     return ::pthread_rwlock_wrlock(lock);
 }
+inline int pthread_rwlock_tryrdlock(pthread_rwlock_t* lock) {
+    QUON_FAULT_RETURN(RwlockTryrdlock);
+    return ::pthread_rwlock_tryrdlock(lock);
+}
+inline int pthread_rwlock_trywrlock(pthread_rwlock_t* lock) {
+    QUON_FAULT_RETURN(RwlockTrywrlock);
+    return ::pthread_rwlock_trywrlock(lock);
+}
 inline int pthread_rwlock_unlock(pthread_rwlock_t* lock) {
     QUON_FAULT_RETURN(RwlockUnlock);
     return ::pthread_rwlock_unlock(lock);
