@@ -138,17 +138,7 @@ namespace quon::fmt {
 template <class T>
 struct Impl<sync::Mutex<T>, Debug> {
     static Result fmt(const sync::Mutex<T>& m, Formatter& f) {
-        DebugStruct d = f.debug_struct("Mutex");
-        auto taken = m.try_lock();
-        if (taken.is_ok()) {
-            d.field("data", *taken.value());
-        } else if (taken.error().is_poisoned()) {
-            d.field("data", *taken.error().poisoned().get_ref());
-        } else {
-            d.field("data", sync::LockedPlaceholder{});
-        }
-        d.field("poisoned", m.is_poisoned());
-        return d.finish();
+        return detail::debug_lock(f, "Mutex", m.try_lock(), m.is_poisoned());
     }
 };
 

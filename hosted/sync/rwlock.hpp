@@ -170,17 +170,7 @@ namespace quon::fmt {
 template <class T>
 struct Impl<sync::RwLock<T>, Debug> {
     static Result fmt(const sync::RwLock<T>& l, Formatter& f) {
-        DebugStruct d = f.debug_struct("RwLock");
-        auto taken = l.try_read();
-        if (taken.is_ok()) {
-            d.field("data", *taken.value());
-        } else if (taken.error().is_poisoned()) {
-            d.field("data", *taken.error().poisoned().get_ref());
-        } else {
-            d.field("data", sync::LockedPlaceholder{});
-        }
-        d.field("poisoned", l.is_poisoned());
-        return d.finish();
+        return detail::debug_lock(f, "RwLock", l.try_read(), l.is_poisoned());
     }
 };
 
