@@ -23,6 +23,15 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUON_SANITIZE=ON -D
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 ctest -j "$jobs" --output-on-failure --timeout 600)
 
+phase "thread sanitizer build"
+# The synchronisation, thread-local and shared-handle tests under
+# ThreadSanitizer. Death tests fork, which the sanitizer does not support in
+# a threaded process, so only the suites without them run here.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUON_TSAN=ON -DQUON_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build build/tsan -j "$jobs" --target quon_tests
+tsan_suites='Barrier|Condvar|CondvarTimedWait|HeldReadLocks|MovableMutex|Mutex|MutexInit|PanicCount|ReentrantMutex|RwLock|Shared|StaticKey|StaticMutex|ThreadLocal|PlatformKey|FaultSeam'
+(cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --output-on-failure --timeout 300 -R "^($tsan_suites)Test\\.")
+
 phase "clang build"
 if command -v clang++ >/dev/null; then
   cmake -S . -B build/clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
