@@ -52,6 +52,16 @@ enum class Call : u8 {
     Unsetenv,
     Getenv,
     Readlink,
+    PthreadAttrInit,
+    PthreadAttrSetstacksize,
+    PthreadAttrDestroy,
+    PthreadCreate,
+    PthreadJoin,
+    PthreadDetach,
+    PthreadSetname,
+    PthreadGetattr,
+    Nanosleep,
+    SchedYield,
     COUNT,
 };
 
