@@ -36,6 +36,7 @@
 #include "heap/error/error.hpp"
 #include "hosted/detect/cache.hpp"
 #include "hosted/detect/feature.hpp"
+#include "hosted/env/mod.hpp"
 #include "hosted/ffi/c_str.hpp"
 #include "hosted/ffi/os_str.hpp"
 #include "hosted/io/buffered/mod.hpp"

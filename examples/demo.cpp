@@ -126,6 +126,14 @@ int main() {
     const ffi::OsStr os = ffi::OsStr::from_bytes(Slice<const u8>(os_bytes));
     print(fmt::format_args<"OS string {:?}, as a C string {:?}\n">(os, ffi::CString::new_(os.as_bytes()).unwrap()));
 
+
+    print(fmt::format_args<"== arguments and environment\n">());
+    print(fmt::format_args<"arguments: {:?}\n">(env::args_os()));
+    env::set_var("QUON_DEMO", "set by the demo");
+    print(fmt::format_args<"QUON_DEMO={:?} HOME={:?} missing={:?}\n">(env::var("QUON_DEMO"), env::var_os("HOME"),
+                                                                       env::var("QUON_DEMO_MISSING")));
+    print(fmt::format_args<"temp_dir {:?}, current_exe {:?}\n">(env::temp_dir(), env::current_exe()));
+
     print(fmt::format_args<"this demo ran for {:.1?}\n">(started.elapsed()));
     (void)static_cast<sys::unix::FileDesc&&>(stdout_fd).into_raw();
     return 0;
