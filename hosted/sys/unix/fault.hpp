@@ -59,7 +59,6 @@ enum class Call : u8 {
     PthreadJoin,
     PthreadDetach,
     PthreadSetname,
-    PthreadGetattr,
     Nanosleep,
     SchedYield,
     COUNT,
