@@ -24,12 +24,12 @@ cmake --build build/asan -j "$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 ctest -j "$jobs" --output-on-failure --timeout 600)
 
 phase "thread sanitizer build"
-# The synchronisation, thread-local and shared-handle tests under
+# The synchronisation, thread, thread-local and shared-handle tests under
 # ThreadSanitizer. Death tests fork, which the sanitizer does not support in
 # a threaded process, so only the suites without them run here.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUON_TSAN=ON -DQUON_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target quon_tests
-tsan_suites='Barrier|Condvar|CondvarTimedWait|HeldReadLocks|MovableMutex|Mutex|MutexInit|PanicCount|ReentrantMutex|RwLock|Shared|StaticKey|StaticMutex|ThreadLocal|PlatformKey|FaultSeam|Vars'
+tsan_suites='Barrier|Condvar|CondvarTimedWait|HeldReadLocks|MovableMutex|Mutex|MutexInit|PanicCount|ReentrantMutex|RwLock|Shared|StaticKey|StaticMutex|ThreadLocal|PlatformKey|FaultSeam|Vars|BlockingToken|NativeThread|Once|Parker|Sleep|Spawn|ThreadId|ThreadInfo|WaitQueue'
 (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --output-on-failure --timeout 300 -R "^($tsan_suites)Test\\.")
 
 phase "clang build"
