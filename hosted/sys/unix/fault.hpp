@@ -61,6 +61,11 @@ enum class Call : u8 {
     PthreadSetname,
     Nanosleep,
     SchedYield,
+    Mmap,
+    Mprotect,
+    Munmap,
+    Sigaction,
+    Sigaltstack,
     COUNT,
 };
 

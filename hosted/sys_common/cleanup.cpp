@@ -1,0 +1,37 @@
+#include "hosted/sys_common/cleanup.hpp"
+
+#include "hosted/sync/once.hpp"
+#include "hosted/sys/unix/process_atexit.hpp"
+#include "hosted/sys_common/at_exit_imp.hpp"
+
+namespace quon::sys_common {
+
+namespace {
+
+// A panic inside an exit callable leaves it poisoned.
+constinit sync::Once CLEANUP;
+
+// The main thread's alternate signal stack is not set up by this library
+// yet, so there is nothing to disable or unmap.
+void release_main_alternate_stack() {}
+
+// The process-exit hook: the same cleanup, found already done when the
+// start-up routine or `process::exit` ran it.
+void cleanup_at_process_exit() { cleanup(); }
+
+// Runs when the library is loaded. A refused registration leaves the
+// cleanup to the start-up routine and `process::exit`.
+[[gnu::constructor]] void register_cleanup_at_process_exit() {
+    (void)sys::unix::register_process_atexit(&cleanup_at_process_exit);
+}
+
+}  // namespace
+
+void cleanup() {
+    CLEANUP.call_once([] {
+        release_main_alternate_stack();
+        at_exit_imp::cleanup();
+    });
+}
+
+}  // namespace quon::sys_common
