@@ -42,6 +42,8 @@
 #include "hosted/io/buffered/mod.hpp"
 #include "hosted/io/error.hpp"
 #include "hosted/io/mod.hpp"
+#include "hosted/io/print.hpp"
+#include "hosted/io/stdio.hpp"
 #include "hosted/panicking/panic_count.hpp"
 #include "hosted/path/path.hpp"
 #include "hosted/sync/barrier.hpp"

@@ -1,8 +1,9 @@
 // A tour of what the runtime library can do so far: formatting through the
 // template engine (widths, fill, alignment, signs, radixes), integer forms
 // and parsing, Debug forms written with the builders, I/O errors, time spans
-// and the monotonic clock. Everything reaches descriptor 1 through
-// `write_fmt` on a writer view of a `FileDesc`.
+// and the monotonic clock, paths and the environment, threads, one-time
+// initialisation and captured output. Everything is printed with the
+// library's own `println`, through the line-buffered standard output.
 #include "quon.hpp"
 
 namespace demo {
@@ -42,11 +43,7 @@ struct quon::fmt::Impl<demo::Shape, quon::fmt::Debug> {
 
 int main() {
     using namespace quon;
-    // Descriptor 1 is the process's, not the demo's: the descriptor is handed
-    // back with `into_raw` before the owner would close it.
-    sys::unix::FileDesc stdout_fd(1);
-    io::SharedWriter<sys::unix::FileDesc> out(stdout_fd);
-    auto print = [&](const fmt::Arguments& a) { (void)out.write_fmt(a); };
+    auto print = [](const fmt::Arguments& a) { io::_print(a); };
     const time::Instant started = time::Instant::now();
 
     print(fmt::format_args<"== widths and alignment\n">());
@@ -107,7 +104,15 @@ int main() {
     print(fmt::format_args<"{} / {:?}\n">(eof, eof));
     const io::Error custom = io::Error::new_(io::ErrorKind::InvalidData, "stream did not contain valid UTF-8");
     print(fmt::format_args<"{} / {:?}\n">(custom, custom));
-    print(fmt::format_args<"{:?}\n">(stdout_fd));
+    // A descriptor view written to through `write_fmt`; descriptor 1 is the
+    // process's, so it is handed back with `into_raw` before the view dies.
+    {
+        io::stdout().flush().unwrap();
+        sys::unix::FileDesc stdout_fd(1);
+        io::SharedWriter<sys::unix::FileDesc> raw(stdout_fd);
+        (void)raw.write_fmt(fmt::format_args<"written straight to {:?}\n">(stdout_fd));
+        (void)static_cast<sys::unix::FileDesc&&>(stdout_fd).into_raw();
+    }
 
     print(fmt::format_args<"== time spans and the monotonic clock\n">());
     const time::Duration spans[] = {time::Duration(1, 500000000), time::Duration::from_nanos(1000001),
@@ -134,7 +139,32 @@ int main() {
                                                                        env::var("QUON_DEMO_MISSING")));
     print(fmt::format_args<"temp_dir {:?}, current_exe {:?}\n">(env::temp_dir(), env::current_exe()));
 
-    print(fmt::format_args<"this demo ran for {:.1?}\n">(started.elapsed()));
-    (void)static_cast<sys::unix::FileDesc&&>(stdout_fd).into_raw();
+
+    println<"== threads, Once and captured output">();
+    auto worker = [](u64 n) {
+        return [n] {
+            u64 sum = 0;
+            for (u64 i = 1; i <= n; ++i) sum += i;
+            return sum;
+        };
+    };
+    auto first = thread::Builder().name(String::from("summer-100")).spawn(worker(100)).unwrap();
+    auto second = thread::Builder().name(String::from("summer-1000")).spawn(worker(1000)).unwrap();
+    const String first_name = String::from(first.thread().name().unwrap());
+    const String second_name = String::from(second.thread().name().unwrap());
+    println<"{} returned {:?}, {} returned {:?}">(first_name, static_cast<decltype(first)&&>(first).join(), second_name,
+                                                   static_cast<decltype(second)&&>(second).join());
+    static constinit sync::Once once;
+    for (int i = 0; i < 3; ++i) once.call_once([] { println<"the Once ran its initialiser (once)">(); });
+    io::OutputCapture sink = sync::Shared<sync::Mutex<Vec<u8>>>::make();
+    (void)io::set_output_capture(Some(sink.clone()));
+    println<"this line goes into the capture">();
+    (void)io::set_output_capture(None);
+    {
+        auto captured = sink->lock().unwrap();
+        println<"captured {} bytes: {:?}">(captured->len(), String::from_utf8_lossy(captured->as_slice()));
+    }
+
+    println<"this demo ran for {:.1?}">(started.elapsed());
     return 0;
 }
