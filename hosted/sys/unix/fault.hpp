@@ -100,3 +100,13 @@ namespace detail {
 }
 
 }  // namespace quon::sys::unix::fault
+
+// In a wrapper of a call that returns its own code (0 on success): returns
+// the injected value from the wrapper when the seam fails the call.
+#define QUON_FAULT_RETURN(call, ...)                                                                     \
+    do {                                                                                                 \
+        if (::quon::sys::unix::fault::Verdict v =                                                         \
+                ::quon::sys::unix::fault::before(::quon::sys::unix::fault::Call::call __VA_OPT__(, ) __VA_ARGS__); \
+            v.error != 0) [[unlikely]]                                                                   \
+            return v.error;                                                                              \
+    } while (0)

@@ -13,13 +13,6 @@
 
 namespace quon::sys::unix {
 
-#define QUON_FAULT_RETURN(call, ...)                                                            \
-    do {                                                                                        \
-        if (fault::Verdict v = fault::before(fault::Call::call __VA_OPT__(, ) __VA_ARGS__); v.error != 0) \
-            [[unlikely]]                                                                        \
-            return v.error;                                                                     \
-    } while (0)
-
 inline int pthread_mutexattr_init(pthread_mutexattr_t* attr) {
     QUON_FAULT_RETURN(MutexattrInit);
     return ::pthread_mutexattr_init(attr);
@@ -106,7 +99,5 @@ inline int pthread_key_delete(pthread_key_t key) {
 [[gnu::always_inline]] inline int pthread_setspecific(pthread_key_t key, const void* value) {
     return ::pthread_setspecific(key, value);
 }
-
-#undef QUON_FAULT_RETURN
 
 }  // namespace quon::sys::unix

@@ -16,13 +16,6 @@
 
 namespace quon::sys::unix {
 
-#define QUON_FAULT_RETURN(call, ...)                                                                  \
-    do {                                                                                              \
-        if (fault::Verdict v = fault::before(fault::Call::call __VA_OPT__(, ) __VA_ARGS__); v.error != 0) \
-            [[unlikely]]                                                                              \
-            return v.error;                                                                           \
-    } while (0)
-
 inline int pthread_attr_init(pthread_attr_t* attr) {
     QUON_FAULT_RETURN(PthreadAttrInit);
     return ::pthread_attr_init(attr);
@@ -76,7 +69,5 @@ inline int sched_yield() {
     }
     return ::sched_yield();
 }
-
-#undef QUON_FAULT_RETURN
 
 }  // namespace quon::sys::unix
