@@ -2,6 +2,7 @@
 
 #include "hosted/sync/once.hpp"
 #include "hosted/sys/unix/process_atexit.hpp"
+#include "hosted/sys/unix/stack_overflow.hpp"
 #include "hosted/sys_common/at_exit_imp.hpp"
 
 namespace quon::sys_common {
@@ -11,9 +12,9 @@ namespace {
 // A panic inside an exit callable leaves it poisoned.
 constinit sync::Once CLEANUP;
 
-// The main thread's alternate signal stack is not set up by this library
-// yet, so there is nothing to disable or unmap.
-void release_main_alternate_stack() {}
+// Disables and unmaps the main thread's alternate signal stack, if the
+// stack-overflow handler was installed.
+void release_main_alternate_stack() { sys::unix::stack_overflow::cleanup(); }
 
 // The process-exit hook: the same cleanup, found already done when the
 // start-up routine or `process::exit` ran it.

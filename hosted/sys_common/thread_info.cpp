@@ -46,6 +46,16 @@ Option<Guard> stack_guard() {
     return r.value();
 }
 
+Option<Guard> stack_guard_if_present() {
+    auto& key = THREAD_INFO_QuonThreadLocal::key;
+    if (!key.inner.is_present()) return None;
+    auto borrowed = key.inner.value()->try_borrow();
+    if (borrowed.is_err()) return None;
+    const Option<ThreadInfo>& info = *borrowed.value();
+    if (info.is_none()) return None;
+    return info.value().stack_guard;
+}
+
 void set(Option<Guard> stack_guard, thread::Thread thread) {
     THREAD_INFO.with([&](Slot& c) {
         if (c.borrow()->is_some()) [[unlikely]]

@@ -21,6 +21,11 @@ using sys::unix::thread::guard::Guard;
 // The calling thread's guard range; none when it has none or the record is
 // destroyed.
 [[nodiscard]] Option<Guard> stack_guard();
+// The calling thread's guard range, read without making a record: none
+// when the thread has no record (or it is gone, or being replaced). It
+// allocates nothing, takes no lock and never initialises the thread-local,
+// so a signal handler may call it.
+[[nodiscard]] Option<Guard> stack_guard_if_present();
 // Installs the calling thread's record. The thread must have none yet:
 // panics with "assertion failed: c.borrow().is_none()" otherwise.
 void set(Option<Guard> stack_guard, thread::Thread thread);

@@ -14,6 +14,7 @@
 #include "hosted/sys/unix/calls/thread.hpp"
 #include "hosted/sys/unix/compat/error.hpp"
 #include "hosted/sys/unix/compat/thread_stack_min.hpp"
+#include "hosted/sys/unix/stack_overflow.hpp"
 
 namespace quon::sys::unix::thread {
 
@@ -46,6 +47,9 @@ void set_stack_size(pthread_attr_t& attr, usize size) {
 }  // namespace
 
 extern "C" void* thread_start(void* argument) {
+    // The thread's alternate signal stack, for the overflow handler; removed
+    // when this returns, after the closure is gone.
+    const stack_overflow::Handler handler = stack_overflow::make_handler();
     Entry* boxed = static_cast<Entry*>(argument);
     const Entry entry = *boxed;
     alloc::Global().deallocate(boxed, ENTRY_LAYOUT);

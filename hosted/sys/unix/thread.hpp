@@ -15,6 +15,7 @@
 #include "base/time/duration.hpp"
 #include "hosted/ffi/c_str.hpp"
 #include "hosted/io/error.hpp"
+#include "hosted/sys/unix/thread_guard.hpp"
 
 namespace quon::sys::unix::thread {
 
@@ -78,21 +79,5 @@ private:
 
 // The number of online processors; an error when the system cannot tell.
 [[nodiscard]] io::Result<usize> available_concurrency();
-
-// The stack-guard range of a thread: the addresses [start, end) whose access
-// means the stack overflowed.
-namespace guard {
-
-struct Guard {
-    usize start;
-    usize end;
-    friend bool operator==(const Guard&, const Guard&) = default;
-};
-
-// The guard range of the calling thread, for its per-thread record. No
-// guard is set up yet, so there is none.
-[[nodiscard]] inline Option<Guard> current() { return None; }
-
-}  // namespace guard
 
 }  // namespace quon::sys::unix::thread
