@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config git python3 ca-certificates binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libdouble-conversion-dev libfast-float-dev libutfcpp-dev
-  libsimdjson-dev libicu-dev pdqsort-dev
+  libsimdjson-dev libicu-dev pdqsort-dev libabsl-dev
 )
 
 missing=()
