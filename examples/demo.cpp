@@ -138,6 +138,12 @@ int main() {
     print(fmt::format_args<"QUON_DEMO={:?} HOME={:?} missing={:?}\n">(env::var("QUON_DEMO"), env::var_os("HOME"),
                                                                        env::var("QUON_DEMO_MISSING")));
     print(fmt::format_args<"temp_dir {:?}, current_exe {:?}\n">(env::temp_dir(), env::current_exe()));
+    // The environment changes of a command, kept in byte-wise key order.
+    process::EnvMap changes;
+    for (const str name : {str("PATH"), str("HOME"), str("LANG"), str("EDITOR")})
+        (void)changes.insert(ffi::OsString(ffi::OsStr(name)), ffi::OsString(ffi::OsStr("set")));
+    (void)changes.insert(ffi::OsString(ffi::OsStr("TMPDIR")), None);
+    print(fmt::format_args<"environment changes in key order: {:?}\n">(changes));
 
 
     println<"== threads, Once and captured output">();
