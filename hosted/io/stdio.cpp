@@ -85,25 +85,33 @@ Result<usize> StdinRaw::read_to_end(Vec<u8>& buf) { return handle_ebadf(default_
 
 Result<usize> StdinRaw::read_to_string(String& buf) { return handle_ebadf(Read::read_to_string(buf), usize{0}); }
 
-#define QUON_RAW_WRITER(Raw)                                                                           \
-    Result<usize> Raw::write(Slice<const u8> bytes) { return handle_ebadf(inner_.write(bytes), bytes.len()); } \
-    Result<usize> Raw::write_vectored(Slice<const IoSlice> bufs) {                                     \
-        return handle_ebadf(inner_.write_vectored(bufs), detail::total_length(bufs));                  \
-    }                                                                                                  \
-    Result<Unit> Raw::flush() { return handle_ebadf(inner_.flush(), Unit{}); }                         \
-    Result<Unit> Raw::write_all(Slice<const u8> bytes) {                                               \
-        return handle_ebadf(default_write_all(*this, bytes), Unit{});                                  \
-    }                                                                                                  \
-    Result<Unit> Raw::write_all_vectored(Slice<IoSlice> bufs) {                                        \
-        return handle_ebadf(default_write_all_vectored(*this, bufs), Unit{});                          \
-    }                                                                                                  \
-    Result<Unit> Raw::write_fmt(const fmt::Arguments& arguments) {                                     \
-        return handle_ebadf(default_write_fmt(*this, arguments), Unit{});                              \
-    }
+template <class Platform>
+Result<usize> RawWriter<Platform>::write(Slice<const u8> bytes) {
+    return handle_ebadf(inner_.write(bytes), bytes.len());
+}
+template <class Platform>
+Result<usize> RawWriter<Platform>::write_vectored(Slice<const IoSlice> bufs) {
+    return handle_ebadf(inner_.write_vectored(bufs), detail::total_length(bufs));
+}
+template <class Platform>
+Result<Unit> RawWriter<Platform>::flush() {
+    return handle_ebadf(inner_.flush(), Unit{});
+}
+template <class Platform>
+Result<Unit> RawWriter<Platform>::write_all(Slice<const u8> bytes) {
+    return handle_ebadf(default_write_all(*this, bytes), Unit{});
+}
+template <class Platform>
+Result<Unit> RawWriter<Platform>::write_all_vectored(Slice<IoSlice> bufs) {
+    return handle_ebadf(default_write_all_vectored(*this, bufs), Unit{});
+}
+template <class Platform>
+Result<Unit> RawWriter<Platform>::write_fmt(const fmt::Arguments& arguments) {
+    return handle_ebadf(default_write_fmt(*this, arguments), Unit{});
+}
 
-QUON_RAW_WRITER(StdoutRaw)
-QUON_RAW_WRITER(StderrRaw)
-#undef QUON_RAW_WRITER
+template class RawWriter<sys::unix::stdio::Stdout>;
+template class RawWriter<sys::unix::stdio::Stderr>;
 
 // --- standard input ------------------------------------------------------
 

@@ -57,11 +57,13 @@ private:
     sys::unix::stdio::Stdin inner_;
 };
 
-// Descriptor 1 (or 2, `StderrRaw`) with the closed-descriptor rule: every
-// operation that fails with `EBADF` succeeds, having written everything.
-class StdoutRaw final : public Write {
+// Descriptor 1 (`StdoutRaw`) or 2 (`StderrRaw`) with the closed-descriptor
+// rule: every operation that fails with `EBADF` succeeds, having written
+// everything. `Platform` is the platform stream of that descriptor.
+template <class Platform>
+class RawWriter final : public Write {
 public:
-    static StdoutRaw new_() { return StdoutRaw(); }
+    static RawWriter new_() { return RawWriter(); }
 
     Result<usize> write(Slice<const u8> bytes) override;
     Result<usize> write_vectored(Slice<const IoSlice> bufs) override;
@@ -72,24 +74,13 @@ public:
     Result<Unit> write_fmt(const fmt::Arguments& arguments) override;
 
 private:
-    sys::unix::stdio::Stdout inner_;
+    Platform inner_;
 };
 
-class StderrRaw final : public Write {
-public:
-    static StderrRaw new_() { return StderrRaw(); }
-
-    Result<usize> write(Slice<const u8> bytes) override;
-    Result<usize> write_vectored(Slice<const IoSlice> bufs) override;
-    bool is_write_vectored() const override { return true; }
-    Result<Unit> flush() override;
-    Result<Unit> write_all(Slice<const u8> bytes) override;
-    Result<Unit> write_all_vectored(Slice<IoSlice> bufs) override;
-    Result<Unit> write_fmt(const fmt::Arguments& arguments) override;
-
-private:
-    sys::unix::stdio::Stderr inner_;
-};
+extern template class RawWriter<sys::unix::stdio::Stdout>;
+extern template class RawWriter<sys::unix::stdio::Stderr>;
+using StdoutRaw = RawWriter<sys::unix::stdio::Stdout>;
+using StderrRaw = RawWriter<sys::unix::stdio::Stderr>;
 
 // The process-wide instances.
 using StdinInner = sync::Mutex<BufReader<StdinRaw>>;

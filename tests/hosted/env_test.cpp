@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/probe.hpp"
+
 #include "hosted/env/mod.hpp"
 #include "hosted/sys/unix/compat/ns_args.hpp"
 #include "hosted/sys/unix/compat/ns_executable_path.hpp"
@@ -672,57 +674,11 @@ TEST(ArgsTest, DebugShowsTheArgumentsNotYetTaken) {
 // ---------------------------------------------------------------------------
 // The helper program
 
-struct ProbeRun {
-    std::string output;  // standard output and standard error, interleaved
-    int status = 0;
-    std::string failure;  // why it could not be run within the bound
-};
+using test::ProbeRun;
 
 ProbeRun run_probe(const std::string& program, const std::vector<std::string>& argv,
                    const std::vector<std::string>& envp) {
-    ProbeRun run;
-    int out[2];
-    if (::pipe(out) != 0) {
-        run.failure = "pipe";
-        return run;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> args, env;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    for (const std::string& e : envp) env.push_back(const_cast<char*>(e.c_str()));
-    args.push_back(nullptr);
-    env.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        run.failure = "spawn: " + std::string(std::strerror(spawned));
-        return run;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd p{out[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-            ::kill(pid, SIGKILL);
-            run.failure = "timeout";
-            break;
-        }
-        char buf[512];
-        const ssize_t n = ::read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        run.output.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    ::waitpid(pid, &run.status, 0);
-    return run;
+    return test::run_probe(program, argv, envp, test::Captured::Both);
 }
 
 bool exited_cleanly(const ProbeRun& run) { return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0; }

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/probe.hpp"
+
 #include "hosted/sys/unix/fault_control.hpp"
 #include "hosted/sys/unix/stack_overflow.hpp"
 #include "hosted/sys/unix/thread_guard.hpp"
@@ -50,47 +52,12 @@ struct Outcome {
 // need (the library would leave the sanitizer's in place). A helper still running after 10
 // seconds has hung: it is killed and the case fails on its status.
 Outcome run_probe(const char* mode) {
-    Outcome outcome;
-    int err[2];
-    if (::pipe(err) != 0) return {"!pipe", -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(QUON_OVERFLOW_PROBE), const_cast<char*>(mode), nullptr};
-    char sanitizer[] = "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:use_sigaltstack=0";
-    char* envp[] = {sanitizer, nullptr};
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, QUON_OVERFLOW_PROBE, &actions, nullptr, argv, envp);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(err[1]);
-    if (spawned != 0) {
-        ::close(err[0]);
-        return {"!spawn", -1};
-    }
-    timespec start;
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        pollfd p{err[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, 100);
-        if (ready > 0) {
-            char buf[512];
-            const ssize_t n = ::read(err[0], buf, sizeof buf);
-            if (n <= 0) break;
-            outcome.err.append(buf, static_cast<size_t>(n));
-            continue;
-        }
-        timespec now;
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec > 10) {
-            ::kill(pid, SIGKILL);
-            break;
-        }
-    }
-    ::close(err[0]);
-    ::waitpid(pid, &outcome.status, 0);
-    return outcome;
+    const test::ProbeRun run = test::run_probe(
+        QUON_OVERFLOW_PROBE, {QUON_OVERFLOW_PROBE, mode},
+        std::vector<std::string>{"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:use_sigaltstack=0"},
+        test::Captured::Stderr, std::chrono::seconds(10));
+    if (run.failure == "pipe" || run.failure.rfind("spawn", 0) == 0) return {"!" + run.failure, -1};
+    return {run.output, run.status};
 }
 
 std::string describe(int status) {

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/probe.hpp"
+
 #include "base/fmt/fmt.hpp"
 #include "hosted/panicking/panic_count.hpp"
 #include "hosted/sys/unix/fault_control.hpp"
@@ -371,39 +373,9 @@ TEST(StaticKeyTest, RacingCreatorsLeaveOneKey) {
 // Runs `path` with no arguments; returns its standard output, or a note
 // starting with "!" when it could not be run within the bound.
 std::string run_probe(const char* path, int& status) {
-    int out[2];
-    if (::pipe(out) != 0) return "!pipe";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(path), nullptr};
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, path, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        return "!spawn " + std::string(std::strerror(spawned));
-    }
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd p{out[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-            ::kill(pid, SIGKILL);
-            text = "!timeout";
-            break;
-        }
-        char buf[256];
-        const ssize_t n = ::read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
-        text.append(buf, static_cast<size_t>(n));
-    }
-    ::close(out[0]);
-    ::waitpid(pid, &status, 0);  // the probe has closed its output: it is exiting, or was killed
-    return text;
+    const test::ProbeRun run = test::run_probe(path, {path});
+    status = run.status;
+    return run.failure.empty() ? run.output : "!" + run.failure;
 }
 
 TEST(StaticKeyTest, KeyZeroIsReplacedAndDeleted) {

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/probe.hpp"
+
 #include "hosted/sys/unix/compat/pthread_stack_np.hpp"
 #include "hosted/sys/unix/fault_control.hpp"
 #include "hosted/sys_common/thread_info.hpp"
@@ -512,31 +514,9 @@ TEST(ThreadDebugTest, Texts) {
 // ---- min_stack, each setting in a fresh process ----
 
 std::string run_probe(std::vector<std::string> env, int& status) {
-    int out[2];
-    if (::pipe(out) != 0) return "!pipe";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(QUON_THREAD_PROBE), nullptr};
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, QUON_THREAD_PROBE, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        return "!spawn";
-    }
-    std::string text;
-    char buf[256];
-    ssize_t n;
-    while ((n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    ::close(out[0]);
-    ::waitpid(pid, &status, 0);
-    return text;
+    const test::ProbeRun run = test::run_probe(QUON_THREAD_PROBE, {QUON_THREAD_PROBE}, env);
+    status = run.status;
+    return run.failure.empty() ? run.output : "!" + run.failure;
 }
 
 TEST(MinStackTest, ReadOnceFromTheEnvironment) {

@@ -63,9 +63,12 @@ private:
     detail::BorrowedFd fd_{STDIN_FD};
 };
 
-class Stdout {
+// Descriptor 1 (`Stdout`) or 2 (`Stderr`): writes go straight to it, and
+// flushing has nothing to do.
+template <i32 FD>
+class OutputStream {
 public:
-    static Stdout new_() { return Stdout(); }
+    static OutputStream new_() { return OutputStream(); }
 
     io::Result<usize> write(Slice<const u8> bytes) const { return fd_.get().write(bytes); }
     io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) const { return fd_.get().write_vectored(bufs); }
@@ -73,21 +76,11 @@ public:
     io::Result<Unit> flush() const { return Ok(); }
 
 private:
-    detail::BorrowedFd fd_{STDOUT_FD};
+    detail::BorrowedFd fd_{FD};
 };
 
-class Stderr {
-public:
-    static Stderr new_() { return Stderr(); }
-
-    io::Result<usize> write(Slice<const u8> bytes) const { return fd_.get().write(bytes); }
-    io::Result<usize> write_vectored(Slice<const io::IoSlice> bufs) const { return fd_.get().write_vectored(bufs); }
-    bool is_write_vectored() const { return true; }
-    io::Result<Unit> flush() const { return Ok(); }
-
-private:
-    detail::BorrowedFd fd_{STDERR_FD};
-};
+using Stdout = OutputStream<STDOUT_FD>;
+using Stderr = OutputStream<STDERR_FD>;
 
 // Whether `error` says the descriptor is not open (the `Os` error `EBADF`):
 // the standard streams treat that as success.
