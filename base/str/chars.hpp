@@ -104,4 +104,9 @@ template <>
 struct Impl<text::CharIndices, Debug> {
     static Result fmt(const text::CharIndices& c, Formatter& f);
 };
+// `Bytes([97, 98])`: the remaining bytes as a list of numbers.
+template <>
+struct Impl<text::Bytes, Debug> {
+    static Result fmt(const text::Bytes& b, Formatter& f);
+};
 }  // namespace quon::fmt

@@ -183,6 +183,8 @@ public:
         return Some(haystack_.slice_unchecked(m.value().start, m.value().end));
     }
 
+    const SearcherOf<P>& searcher() const { return searcher_; }
+
 private:
     str haystack_;
     SearcherOf<P> searcher_;
@@ -193,6 +195,7 @@ class RMatches : public Iterable<RMatches<P>, str> {
 public:
     RMatches(str haystack, const P& needle) : inner_(haystack, needle) {}
     Option<str> next() { return inner_.next_back(); }
+    const Matches<P>& inner() const { return inner_; }
 
 private:
     Matches<P> inner_;
@@ -205,6 +208,7 @@ public:
     MatchIndices(str haystack, const P& needle) : searcher_(into_searcher(haystack, needle)) {}
     Option<Match> next() { return searcher_.next_match(); }
     Option<Match> next_back() { return searcher_.next_match_back(); }
+    const SearcherOf<P>& searcher() const { return searcher_; }
 
 private:
     SearcherOf<P> searcher_;
@@ -308,6 +312,47 @@ template <class P>
 struct Impl<text::SplitTerminator<P>, Debug> {
     static Result fmt(const text::SplitTerminator<P>& s, Formatter& f) {
         return f.debug_tuple("SplitTerminator").field(s.inner).finish();
+    }
+};
+template <class P>
+struct Impl<text::RSplit<P>, Debug> {
+    static Result fmt(const text::RSplit<P>& s, Formatter& f) { return f.debug_tuple("RSplit").field(s.inner).finish(); }
+};
+template <class P>
+struct Impl<text::RSplitTerminator<P>, Debug> {
+    static Result fmt(const text::RSplitTerminator<P>& s, Formatter& f) {
+        return f.debug_tuple("RSplitTerminator").field(s.inner).finish();
+    }
+};
+// The bounded splitters show the pieces still allowed beside the state.
+template <class P>
+struct Impl<text::SplitN<P>, Debug> {
+    static Result fmt(const text::SplitN<P>& s, Formatter& f) {
+        return f.debug_struct("SplitN").field("iter", s.inner).field("count", s.count).finish();
+    }
+};
+template <class P>
+struct Impl<text::RSplitN<P>, Debug> {
+    static Result fmt(const text::RSplitN<P>& s, Formatter& f) {
+        return f.debug_struct("RSplitN").field("iter", s.inner).field("count", s.count).finish();
+    }
+};
+template <class P>
+struct Impl<text::Matches<P>, Debug> {
+    static Result fmt(const text::Matches<P>& m, Formatter& f) {
+        return f.debug_tuple("Matches").field(m.searcher()).finish();
+    }
+};
+template <class P>
+struct Impl<text::RMatches<P>, Debug> {
+    static Result fmt(const text::RMatches<P>& m, Formatter& f) {
+        return f.debug_tuple("RMatches").field(m.inner().searcher()).finish();
+    }
+};
+template <class P>
+struct Impl<text::MatchIndices<P>, Debug> {
+    static Result fmt(const text::MatchIndices<P>& m, Formatter& f) {
+        return f.debug_tuple("MatchIndices").field(m.searcher()).finish();
     }
 };
 template <>

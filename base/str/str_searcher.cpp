@@ -30,17 +30,27 @@ StrSearcherImpl make_impl(str haystack, str needle) {
 }  // namespace
 
 // Both directions share one exhaustion mark: `position` past `end`.
+//
+// When the cursors meet, the boundary between them belongs to both ends; it
+// is reported once, by whichever end reaches it first. So a match at the
+// meeting point clears the other end's match flag, and a step that makes the
+// cursors meet inherits the other end's flag: if that end has already
+// reported the boundary, this end has nothing left but its `Done`.
 SearchStep EmptyNeedle::next(str haystack) {
     if (position > end) return SearchStep::done();
     const bool is_match = is_match_fw;
     is_match_fw = !is_match_fw;
-    if (is_match) return SearchStep::match(position, position);
+    if (is_match) {
+        if (position == end) is_match_bw = false;
+        return SearchStep::match(position, position);
+    }
     if (position == end) {
         position = end + 1;  // past the end: done from now on
         return SearchStep::done();
     }
     const usize start = position;
     position += char_len_at(haystack.bytes() + position);
+    if (position == end) is_match_fw = is_match_bw;
     return SearchStep::reject(start, position);
 }
 
@@ -48,13 +58,17 @@ SearchStep EmptyNeedle::next_back(str haystack) {
     if (position > end) return SearchStep::done();
     const bool is_match = is_match_bw;
     is_match_bw = !is_match_bw;
-    if (is_match) return SearchStep::match(end, end);
+    if (is_match) {
+        if (end == position) is_match_fw = false;
+        return SearchStep::match(end, end);
+    }
     if (end == position) {
         position = end + 1;
         return SearchStep::done();
     }
     const usize stop = end;
     end -= char_len_before(haystack.bytes(), end);
+    if (end == position) is_match_bw = is_match_fw;
     return SearchStep::reject(end, stop);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,9 +137,56 @@ TEST(StrSearcher, BothEndsAtOnceNeverOverlap) {
             const Match m = found[i];
             ASSERT_EQ(h.compare(m.start, m.end - m.start, n), 0);
             ASSERT_TRUE(is_boundary(h, m.start) && is_boundary(h, m.end));
-            if (i > 0 && !n.empty()) {
-                ASSERT_LE(found[i - 1].end, m.start);
+            // Empty matches may touch but never repeat a boundary.
+            if (i > 0) {
+                ASSERT_TRUE(n.empty() ? found[i - 1].end < m.start : found[i - 1].end <= m.start);
             }
+        }
+        if (n.empty()) {
+            // Every character boundary once, whichever end found it.
+            usize boundaries = 0;
+            for (usize i = 0; i <= h.size(); ++i) boundaries += is_boundary(h, i);
+            ASSERT_EQ(found.size(), boundaries) << h;
+        }
+    }
+}
+
+// The empty needle from both ends: the boundary where the ends meet comes
+// once, and splitting gives the same pieces in any order of ends.
+TEST(StrSearcher, EmptyNeedleFromBothEnds) {
+    struct Case {
+        const char* haystack;
+        const char* ends;  // 'f' front, 'b' back
+        std::vector<std::optional<std::pair<usize, usize>>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a", "fbfb", {{{0, 0}}, {{1, 1}}, std::nullopt, std::nullopt}},
+        {"a", "bfbf", {{{1, 1}}, {{0, 0}}, std::nullopt, std::nullopt}},
+        {"", "fb", {{{0, 0}}, std::nullopt}},
+        {"", "bf", {{{0, 0}}, std::nullopt}},
+        {"ab", "ffbb", {{{0, 0}}, {{1, 1}}, {{2, 2}}, std::nullopt}},
+        {"é", "bffb", {{{2, 2}}, {{0, 0}}, std::nullopt, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        const std::string haystack = c.haystack;
+        StrSearcher s(S(haystack), str(""));
+        for (usize i = 0; c.ends[i] != 0; ++i) {
+            Option<Match> m = c.ends[i] == 'f' ? s.next_match() : s.next_match_back();
+            SCOPED_TRACE(std::string(c.haystack) + " step " + std::to_string(i));
+            ASSERT_EQ(m.is_some(), c.expected[i].has_value());
+            if (m.is_some()) {
+                EXPECT_EQ(std::make_pair(m.value().start, m.value().end), *c.expected[i]);
+            }
+        }
+    }
+    for (const std::string h : {"", "a", "ab", "aé"}) {
+        usize forwards = 0;
+        for (Split<str> sp = split(S(h), str("")); sp.next().is_some();) ++forwards;
+        for (int first_back = 0; first_back < 2; ++first_back) {
+            Split<str> sp = split(S(h), str(""));
+            usize alternating = 0;
+            for (bool back = first_back; (back ? sp.next_back() : sp.next()).is_some(); back = !back) ++alternating;
+            EXPECT_EQ(alternating, forwards) << h;
         }
     }
 }
@@ -320,6 +368,25 @@ TEST(Debug, SearchStepsSearchersAndChars) {
               "Split(SplitInternal { start: 0, end: 3, matcher: CharSearcher { haystack: \"a,b\", finger: 0, "
               "finger_back: 3, needle: ',', utf8_size: 1, utf8_encoded: [44, 0, 0, 0] }, allow_trailing_empty: "
               "true, finished: false })");
+    const char* const inner_ab =
+        "SplitInternal { start: 0, end: 3, matcher: CharSearcher { haystack: \"a,b\", finger: 0, "
+        "finger_back: 3, needle: ',', utf8_size: 1, utf8_encoded: [44, 0, 0, 0] }, allow_trailing_empty: "
+        "true, finished: false }";
+    const char* const searcher_ab =
+        "CharSearcher { haystack: \"a,b\", finger: 0, finger_back: 3, needle: ',', utf8_size: 1, "
+        "utf8_encoded: [44, 0, 0, 0] }";
+    EXPECT_EQ(test::render<"{:?}">(rsplit(str("a,b"), U',')), std::string("RSplit(") + inner_ab + ")");
+    EXPECT_EQ(test::render<"{:?}">(splitn(str("a,b"), 2, U',')),
+              std::string("SplitN { iter: ") + inner_ab + ", count: 2 }");
+    EXPECT_EQ(test::render<"{:?}">(rsplitn(str("a,b"), 1, U',')),
+              std::string("RSplitN { iter: ") + inner_ab + ", count: 1 }");
+    EXPECT_EQ(test::render<"{:?}">(matches(str("a,b"), U',')), std::string("Matches(") + searcher_ab + ")");
+    EXPECT_EQ(test::render<"{:?}">(match_indices(str("a,b"), U',')),
+              std::string("MatchIndices(") + searcher_ab + ")");
+    Bytes bytes_left = bytes(str("aé"));
+    (void)bytes_left.next();
+    EXPECT_EQ(test::render<"{:?}">(bytes_left), "Bytes([195, 169])");
+    EXPECT_EQ(test::render<"{:?}">(bytes(str(""))), "Bytes([])");
     const char32_t set[] = {U'x'};
     EXPECT_EQ(test::render<"{:?}">(CharSliceSearcher(str("ab"), CharSliceEq{Slice<const char32_t>(set)})),
               "CharSliceSearcher(MultiCharEqSearcher { char_eq: ['x'], haystack: \"ab\", char_indices: "
