@@ -13,6 +13,7 @@
 #include "base/fmt/num/div128.hpp"
 #include "support/panic_capture.hpp"
 #include "support/string_sink.hpp"
+#include "support/long_tests.hpp"
 
 namespace quon::fmt {
 namespace {
@@ -28,7 +29,7 @@ constexpr u128 pow10_128(int k) {
     return p;
 }
 
-bool long_tests() { return std::getenv("QUON_LONG_TESTS") != nullptr; }
+bool long_tests() { return test::long_tests(); }
 
 struct Row {
     std::string got;

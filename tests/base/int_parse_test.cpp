@@ -23,6 +23,7 @@
 #include "base/num/try_from.hpp"
 #include "support/panic_capture.hpp"
 #include "support/string_sink.hpp"
+#include "support/long_tests.hpp"
 
 namespace quon::num {
 namespace {
@@ -275,7 +276,7 @@ TEST(CharConvert, ScalarValuesDigitsAndText) {
 
 // ---- Differential test.
 
-bool long_tests() { return std::getenv("QUON_LONG_TESTS") != nullptr; }
+bool long_tests() { return test::long_tests(); }
 
 constexpr char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 

@@ -10,6 +10,7 @@
 
 #include "base/slice/sort.hpp"
 #include "support/sort_contract.hpp"
+#include "support/long_tests.hpp"
 
 namespace quon::slice {
 namespace {
@@ -169,7 +170,7 @@ TEST(SortUnstable, HelpersOnShortAndPatternedSlices) {
 }
 
 TEST(SortUnstable, LongRandomRuns) {
-    if (!std::getenv("QUON_LONG_TESTS")) GTEST_SKIP() << "set QUON_LONG_TESTS=1";
+    if (!test::long_tests()) GTEST_SKIP() << "set QUON_LONG_TESTS=1";
     std::mt19937_64 rng(7);
     for (int round = 0; round < 50; ++round) {
         for (Shape shape : ALL_SHAPES) {

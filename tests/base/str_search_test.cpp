@@ -12,6 +12,7 @@
 #include "base/str/ops.hpp"
 #include "support/panic_capture.hpp"
 #include "support/string_sink.hpp"
+#include "support/long_tests.hpp"
 
 namespace quon::text {
 namespace {
@@ -99,7 +100,7 @@ TEST(StrSearcher, DifferentialOverSmallAlphabets) {
     std::mt19937 rng(21);
     const std::vector<std::vector<std::string>> alphabets = {
         {"a", "b"}, {"a", "b", "c"}, {"a", "é", "€", "𝄞"}, {"a", "aa", "ab"}, {"x"}};
-    const int rounds = std::getenv("QUON_LONG_TESTS") ? 1000000 : 30000;
+    const int rounds = test::long_tests() ? 1000000 : 30000;
     for (int round = 0; round < rounds; ++round) {
         const auto& alpha = alphabets[rng() % alphabets.size()];
         std::string h = random_text(rng, alpha, rng() % (round % 4 == 0 ? 300 : 40));

@@ -13,6 +13,7 @@
 #include "base/str/lossy.hpp"
 #include "base/str/validation.hpp"
 #include "support/string_sink.hpp"
+#include "support/long_tests.hpp"
 
 namespace quon::text {
 namespace {
@@ -393,7 +394,7 @@ Bytes near_valid(std::mt19937_64& rng) {
 }
 
 TEST(Utf8Differential, RandomNearValidText) {
-    const usize count = std::getenv("QUON_LONG_TESTS") ? 20'000'000 : SANITIZED ? 30'000 : 300'000;
+    const usize count = test::long_tests() ? 20'000'000 : SANITIZED ? 30'000 : 300'000;
     std::mt19937_64 rng(20210613);
     std::vector<u8> storage;
     for (usize n = 0; n < count; ++n) {

@@ -26,6 +26,9 @@ struct Elem2 {
 struct Elem3 {
     u8 a[3];
 };
+struct Elem1024 {
+    u8 a[1024];
+};
 struct Elem1025 {
     u8 a[1025];
 };
@@ -51,6 +54,26 @@ TEST(RawVec, AmortisedGrowthSequences) {
     EXPECT_EQ(growth<Elem2>(3), (std::vector<usize>{0, 4, 8, 16}));
     EXPECT_EQ(growth<Elem3>(3), (std::vector<usize>{0, 4, 8, 16}));
     EXPECT_EQ(growth<Elem1025>(3), (std::vector<usize>{0, 1, 2, 4}));
+}
+
+// Each side of each boundary of the smallest non-zero capacity: element
+// sizes 1 | 2 (8 -> 4) and 1024 | 1025 (4 -> 1).
+TEST(RawVec, MinimumCapacityBoundaries) {
+    EXPECT_EQ(raw_vec::min_non_zero_cap(1), 8u);
+    EXPECT_EQ(raw_vec::min_non_zero_cap(2), 4u);
+    EXPECT_EQ(raw_vec::min_non_zero_cap(1024), 4u);
+    EXPECT_EQ(raw_vec::min_non_zero_cap(1025), 1u);
+    EXPECT_EQ(growth<u8>(2), (std::vector<usize>{0, 8, 16}));
+    EXPECT_EQ(growth<Elem2>(2), (std::vector<usize>{0, 4, 8}));
+    EXPECT_EQ(growth<Elem1024>(2), (std::vector<usize>{0, 4, 8}));
+    EXPECT_EQ(growth<Elem1025>(2), (std::vector<usize>{0, 1, 2}));
+    // A request above the minimum is taken as it is on both sides.
+    RawVec<Elem1024> small;
+    small.reserve(0, 5);
+    EXPECT_EQ(small.capacity(), 5u);
+    RawVec<Elem1025> large;
+    large.reserve(0, 3);
+    EXPECT_EQ(large.capacity(), 3u);
 }
 
 TEST(RawVec, ReserveTakesTheLargestOfDoubleRequiredAndMinimum) {

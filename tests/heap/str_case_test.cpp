@@ -9,6 +9,7 @@
 
 #include "heap/str/case.hpp"
 #include "support/unicode_reference.hpp"
+#include "support/long_tests.hpp"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST(StrCase, DifferentialAgainstReference) {
         U"AZaz09 .'\u00AD\u0301\u05BF\u03A3\u03A3\u03A3\u03C3\u03C2\u0391\u03B1\u00DF\u0130\u0390\u1F80\uFB03"
         U"\u01C5\u0149\u00C0\u00E0\u0410\u0430\u4E2D\U0001F600\U0001E900\U0001E922\U00010400\U000E0001";
     std::mt19937 rng(20200310);
-    const int rounds = std::getenv("QUON_LONG_TESTS") ? 200000 : 20000;
+    const int rounds = test::long_tests() ? 200000 : 20000;
     for (int round = 0; round < rounds; ++round) {
         std::u32string chars;
         const std::size_t len = rng() % 40;
