@@ -23,6 +23,9 @@ Option<usize> resolve_count(const CountSpec& count, const ArgumentV1* args) {
 
 }  // namespace
 
+// An empty piece (the text before a leading `{}`, or between two adjacent
+// placeholders) is not passed to the output: writing nothing is the same text,
+// and the skipped call is an indirect one per argument.
 Result write(Write& output, const Arguments& arguments) {
     Formatter f(output);
     const str* pieces = arguments.pieces().data();
@@ -34,7 +37,7 @@ Result write(Write& output, const Arguments& arguments) {
     if (specs.is_none()) {
         n = piece_count < arguments.args().len() ? piece_count : arguments.args().len();
         for (usize k = 0; k < n; ++k) {
-            if (output.write_str(pieces[k]).is_err()) return err();
+            if (!pieces[k].is_empty() && output.write_str(pieces[k]).is_err()) return err();
             if (args[k].call(f).is_err()) return err();
         }
     } else {
@@ -42,7 +45,7 @@ Result write(Write& output, const Arguments& arguments) {
         const usize spec_count = specs.value().len();
         n = piece_count < spec_count ? piece_count : spec_count;
         for (usize k = 0; k < n; ++k) {
-            if (output.write_str(pieces[k]).is_err()) return err();
+            if (!pieces[k].is_empty() && output.write_str(pieces[k]).is_err()) return err();
             const ArgumentSpec& s = spec[k];
             f.fill_ = s.fill;
             f.align_ = s.align;
@@ -53,7 +56,7 @@ Result write(Write& output, const Arguments& arguments) {
         }
     }
 
-    if (n < piece_count && output.write_str(pieces[n]).is_err()) return err();
+    if (n < piece_count && !pieces[n].is_empty() && output.write_str(pieces[n]).is_err()) return err();
     return ok();
 }
 

@@ -16,7 +16,9 @@ usize estimated_capacity(const Arguments& arguments) {
 }
 
 String format(const Arguments& arguments) {
-    String out = String::with_capacity(estimated_capacity(arguments));
+    usize capacity = estimated_capacity(arguments);
+    if (!arguments.args().is_empty() && capacity < FORMAT_MIN_CAPACITY) capacity = FORMAT_MIN_CAPACITY;
+    String out = String::with_capacity(capacity);
     StringWriter sink(out);
     Result r = write(sink, arguments);
     if (r.is_err()) [[unlikely]]

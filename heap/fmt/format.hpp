@@ -20,6 +20,14 @@ namespace quon::fmt {
 // guess. Reads the first piece whenever there are arguments.
 usize estimated_capacity(const Arguments& arguments);
 
+// The least capacity `format` starts with when there are arguments. The
+// estimate above is 0 for a template that begins with an argument, and a
+// string grown from 0 passes through 8 and 16 bytes on the way to a typical
+// short text; one allocation of this size costs no more than the first of
+// those and usually is the only one. A template without arguments is copied
+// at its exact length.
+inline constexpr usize FORMAT_MIN_CAPACITY = 32;
+
 // Renders `arguments` into a new string. A formatting function that reports
 // an error panics with "a formatting trait implementation returned an error:
 // Error" (a `String` sink itself never fails).

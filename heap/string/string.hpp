@@ -158,7 +158,16 @@ class StringWriter final : public fmt::Write {
 public:
     explicit StringWriter(String& target) : target_(&target) {}
     fmt::Result write_str(str s) override {
-        target_->push_str(s);
+        // Formatted pieces are short: with room to spare they are copied
+        // inline, without the general append.
+        Vec<u8>& bytes = target_->as_mut_vec();
+        const usize n = s.len();
+        if (n <= bytes.capacity() - bytes.len()) [[likely]] {
+            mem::copy_short(bytes.data() + bytes.len(), s.bytes(), n);
+            bytes.set_len(bytes.len() + n);
+        } else {
+            target_->push_str(s);
+        }
         return fmt::ok();
     }
     fmt::Result write_char(char32_t c) override {

@@ -138,10 +138,15 @@ public:
 TEST(BasicTypes, FormattingFunctions) {
     CallLog plain;
     ASSERT_TRUE(write(plain, format_args<"{}">(U'x')).is_ok());
-    EXPECT_EQ(plain.log, "s()c(x)");  // no width or precision: straight to write_char
+    // The empty piece before `{}` is never written; no width or precision:
+    // straight to write_char.
+    EXPECT_EQ(plain.log, "c(x)");
     CallLog padded;
     ASSERT_TRUE(write(padded, format_args<"{:>2}">(U'x')).is_ok());
-    EXPECT_EQ(padded.log, "s()c( )s(x)");  // fill through write_char, text through write_str
+    EXPECT_EQ(padded.log, "c( )s(x)");  // fill through write_char, text through write_str
+    CallLog pieces;
+    ASSERT_TRUE(write(pieces, format_args<"a{}{}b">(U'x', U'y')).is_ok());
+    EXPECT_EQ(pieces.log, "s(a)c(x)c(y)s(b)");
 
     EXPECT_EQ((render<"{:?}|{}|{:?}|{:?}|{:?}">(Unit{}, Error{}, Error{}, Alignment::Center, BorrowedPlaceholder{})),
               "()|an error occurred when formatting an argument|Error|Center|<borrowed>");

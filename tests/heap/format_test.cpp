@@ -30,10 +30,13 @@ TEST(Format, RendersIntoANewString) {
 }
 
 TEST(Format, CapacityEstimate) {
-    EXPECT_EQ(format<"{}abc">(1).capacity(), 8u);  // first piece empty, pieces below 16: start at 0, grow to 8
+    // The estimate; `format` itself starts at no less than 32 bytes when
+    // there are arguments, and the text is the same whatever it starts with.
     EXPECT_EQ(fmt::estimated_capacity(fmt::format_args<"{}abc">(1)), 0u);
+    EXPECT_EQ(format<"{}abc">(1).capacity(), 32u);
     EXPECT_EQ(fmt::estimated_capacity(fmt::format_args<"1234567{}">(1)), 14u);
-    EXPECT_EQ(format<"1234567{}">(1).capacity(), 14u);
+    EXPECT_EQ(format<"1234567{}">(1).capacity(), 32u);
+    EXPECT_EQ(format<"{}">(str("0123456789abcdef0123456789abcdef0")).capacity(), 64u);
     EXPECT_EQ(fmt::estimated_capacity(fmt::format_args<"just text">()), 9u);
     EXPECT_EQ(format<"just text">().capacity(), 9u);
     EXPECT_EQ(fmt::estimated_capacity(fmt::format_args<"{}0123456789abcdef">(1)), 32u);
