@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "hosted/detect/arch/x86.hpp"
 #include "hosted/detect/cache.hpp"
@@ -85,6 +86,36 @@ TEST(Detect, RegisterStateGatesAvxAndAvx512) {
     w = arch::detect_features_from(p);
     EXPECT_EQ(p.xgetbv_calls, 0);
     EXPECT_FALSE(has(w, Feature::avx));
+}
+
+// Every combination of the XCR0 bits that gate a feature group: SSE (1) and
+// AVX (2) state gate the AVX group and XSAVE; opmask (5), the upper halves
+// of ZMM0-15 (6) and ZMM16-31 (7) gate AVX-512 on top of both. Features
+// without register state never depend on XCR0.
+TEST(Detect, EachXcr0GateOnItsOwn) {
+    const std::vector<Feature> avx_group = {Feature::avx,    Feature::avx2,     Feature::fma,
+                                            Feature::xsave,  Feature::xsaveopt, Feature::xsavec,
+                                            Feature::xsaves};
+    const std::vector<Feature> avx512_group = {Feature::avx512f,  Feature::avx512cd,   Feature::avx512bw,
+                                               Feature::avx512dq, Feature::avx512vl,   Feature::avx512vbmi,
+                                               Feature::avx512bf16, Feature::avx512vp2intersect};
+    // F16C is read from its cpuid bit alone, as the detection rules give it.
+    const std::vector<Feature> stateless = {Feature::sse4_2, Feature::bmi2, Feature::popcnt, Feature::lzcnt,
+                                            Feature::f16c};
+    constexpr u32 gates[] = {1, 2, 5, 6, 7};
+    for (u32 combo = 0; combo < 32; ++combo) {
+        FakeProcessor p = everything("GenuineIntel");
+        p.xcr0 = 1;  // x87 state is always there
+        for (u32 g = 0; g < 5; ++g)
+            if (combo & (1u << g)) p.xcr0 |= u64{1} << gates[g];
+        const bool avx_state = (combo & 0b00011) == 0b00011;
+        const bool avx512_state = avx_state && (combo & 0b11100) == 0b11100;
+        const u64 w = arch::detect_features_from(p);
+        SCOPED_TRACE("xcr0 " + std::to_string(p.xcr0));
+        for (Feature f : avx_group) EXPECT_EQ(has(w, f), avx_state) << Feature::to_str(f).data();
+        for (Feature f : avx512_group) EXPECT_EQ(has(w, f), avx512_state) << Feature::to_str(f).data();
+        for (Feature f : stateless) EXPECT_TRUE(has(w, f)) << Feature::to_str(f).data();
+    }
 }
 
 TEST(Detect, VendorSpecificBitsAndEmptyProcessor) {
