@@ -1,5 +1,7 @@
 #include "hosted/sys_common/net/lookup_host.hpp"
 
+#include "hosted/sys/unix/net/consts.hpp"
+
 #include "base/num/from_str_radix.hpp"
 #include "hosted/ffi/c_str.hpp"
 #include "hosted/sys/unix/net/gai.hpp"

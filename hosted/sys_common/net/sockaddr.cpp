@@ -1,11 +1,15 @@
 #include "hosted/sys_common/net/sockaddr.hpp"
 
+#include "hosted/sys/unix/net/consts.hpp"
+
 #include "base/panicking/entry.hpp"
 #include "hosted/net/raw.hpp"
 
 namespace quon::sys_common::net {
 
 namespace raw = quon::net::raw;
+
+int family_of(const quon::net::SocketAddr& addr) { return addr.is_ipv4() ? c::AF_INET : c::AF_INET6; }
 
 io::Result<quon::net::SocketAddr> sockaddr_to_addr(const c::sockaddr* addr, usize len) {
     switch (addr->sa_family) {

@@ -30,6 +30,6 @@ inline const c::sockaddr* addr_ptr(const quon::net::SocketAddr& addr) {
 inline c::socklen_t addr_len(const quon::net::SocketAddr& addr) { return addr.as_raw().len; }
 
 // The socket family of an address.
-inline int family_of(const quon::net::SocketAddr& addr) { return addr.is_ipv4() ? c::AF_INET : c::AF_INET6; }
+int family_of(const quon::net::SocketAddr& addr);
 
 }  // namespace quon::sys_common::net

@@ -1,5 +1,7 @@
 #include "hosted/sys_common/net/tcp.hpp"
 
+#include "hosted/sys/unix/net/consts.hpp"
+
 #include "base/fmt/builders.hpp"
 #include "base/fmt/num.hpp"
 #include "hosted/sys/unix/net/shutdown.hpp"

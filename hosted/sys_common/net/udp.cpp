@@ -1,5 +1,7 @@
 #include "hosted/sys_common/net/udp.hpp"
 
+#include "hosted/sys/unix/net/consts.hpp"
+
 #include "base/fmt/builders.hpp"
 #include "base/fmt/num.hpp"
 #include "hosted/sys/unix/net/try.hpp"

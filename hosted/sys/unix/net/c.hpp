@@ -1,22 +1,15 @@
-// The socket records and constants of this system, declared by the library
-// itself so that code outside the platform layer can build and read them
-// without the system's headers.
+// The socket records of this system, declared by the library itself so
+// that code outside the platform layer can build and read them without the
+// system's headers.
 //
 // Every record has the host's layout exactly (no length byte before the
-// family here; the family is a 16-bit field at offset 0), and every constant
-// the host's value: `layout.cpp` compares each size, field offset and value
-// with the system's own at compile time. Addresses therefore pass to the
+// family here; the family is a 16-bit field at offset 0): `layout.cpp`
+// compares each size and field offset with the system's own at compile
+// time. Addresses therefore pass to the
 // socket calls in place.
 //
-// The constants carry the system's names. A file that includes the system's
-// socket headers sees those names as macros, so no file includes both: the
-// platform layer's own sources use the system's macros, everything above it
-// uses these.
+// The constants are in `consts.hpp`.
 #pragma once
-
-#ifdef AF_INET
-#error "the library's socket records must be included before the system's socket headers"
-#endif
 
 #include "base/core/types.hpp"
 
@@ -90,45 +83,5 @@ struct timeval {
     i64 tv_sec;
     i64 tv_usec;
 };
-
-// ---- constants ----
-
-inline constexpr int AF_UNSPEC = 0;
-inline constexpr int AF_UNIX = 1;
-inline constexpr int AF_INET = 2;
-inline constexpr int AF_INET6 = 10;
-
-inline constexpr int SOCK_STREAM = 1;
-inline constexpr int SOCK_DGRAM = 2;
-
-inline constexpr int SOL_SOCKET = 1;
-inline constexpr int SO_REUSEADDR = 2;
-inline constexpr int SO_ERROR = 4;
-inline constexpr int SO_BROADCAST = 6;
-inline constexpr int SO_PEERCRED = 17;
-inline constexpr int SO_RCVTIMEO = 20;
-inline constexpr int SO_SNDTIMEO = 21;
-
-inline constexpr int IPPROTO_IP = 0;
-inline constexpr int IPPROTO_TCP = 6;
-inline constexpr int IPPROTO_IPV6 = 41;
-
-inline constexpr int TCP_NODELAY = 1;
-
-inline constexpr int IP_TTL = 2;
-inline constexpr int IP_MULTICAST_TTL = 33;
-inline constexpr int IP_MULTICAST_LOOP = 34;
-inline constexpr int IP_ADD_MEMBERSHIP = 35;
-inline constexpr int IP_DROP_MEMBERSHIP = 36;
-
-inline constexpr int IPV6_MULTICAST_LOOP = 19;
-// Other names here of IPV6_ADD_MEMBERSHIP and IPV6_DROP_MEMBERSHIP.
-inline constexpr int IPV6_JOIN_GROUP = 20;
-inline constexpr int IPV6_LEAVE_GROUP = 21;
-inline constexpr int IPV6_V6ONLY = 26;
-
-inline constexpr int SHUT_RD = 0;
-inline constexpr int SHUT_WR = 1;
-inline constexpr int SHUT_RDWR = 2;
 
 }  // namespace quon::sys::unix::net::c

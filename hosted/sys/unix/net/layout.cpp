@@ -5,6 +5,7 @@
 // The library's constants are captured under other names before the system
 // headers are seen, because those headers define the same names as macros.
 #include "hosted/sys/unix/net/c.hpp"
+#include "hosted/sys/unix/net/consts.hpp"
 
 #include <cstddef>
 

@@ -1,7 +1,8 @@
-// The `shutdown` direction of a `net::Shutdown` value.
+// The `shutdown` direction of a `net::Shutdown` value. For the library's
+// sources only (it brings in the socket constants).
 #pragma once
 
-#include "hosted/sys/unix/net/c.hpp"
+#include "hosted/sys/unix/net/consts.hpp"
 
 #include "hosted/net/shutdown.hpp"
 

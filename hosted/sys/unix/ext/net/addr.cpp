@@ -1,5 +1,7 @@
 #include "hosted/sys/unix/ext/net/addr.hpp"
 
+#include "hosted/sys/unix/net/consts.hpp"
+
 #include "base/fmt/formatter.hpp"
 #include "hosted/sys_common/bytestring.hpp"
 

@@ -1,5 +1,7 @@
 #include "hosted/sys/unix/ext/net/listener.hpp"
 
+#include "hosted/sys/unix/net/consts.hpp"
+
 #include "base/fmt/builders.hpp"
 #include "base/fmt/num.hpp"
 #include "hosted/sys/unix/ext/net/local_addr.hpp"
