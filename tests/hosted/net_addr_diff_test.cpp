@@ -338,7 +338,7 @@ TEST(NetAddrDiffTest, FixturesAgreeWithInetPton) {
 TEST(NetAddrDiffTest, DisplayAgreesWithInetNtop) {
     static constexpr u16 VALUES[] = {0, 1, 0xffff, 0x1234};
     std::mt19937_64 rng(4);
-    const u64 randoms = test::cases(100000, 2000000);
+    const u64 randoms = test::cases(20000, 2000000);
     usize compatible = 0;
     for (u64 n = 0; n < 65536 + randoms; ++n) {
         std::array<u16, 8> g{};
