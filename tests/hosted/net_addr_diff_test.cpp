@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,7 +91,11 @@ struct Differ {
 
     void check(const std::string& text) {
         ++checked;
-        const Slice<const u8> bytes = view(text);
+        // An allocation of exactly the text's size: a read past its end
+        // shows under the address sanitizer.
+        const std::unique_ptr<u8[]> exact(new u8[text.size()]);
+        std::memcpy(exact.get(), text.data(), text.size());
+        const Slice<const u8> bytes(exact.get(), text.size());
         const Result<Ipv4Addr, AddrParseError> ours4 = parser::parse_ipv4_addr(bytes);
         const Result<Ipv6Addr, AddrParseError> ours6 = parser::parse_ipv6_addr(bytes);
         const Result<IpAddr, AddrParseError> ours_ip = parser::parse_ip_addr(bytes);
@@ -467,7 +472,6 @@ TEST(NetAddrDiffTest, FuzzArbitraryBytes) {
     TextGen gen(6);
     Differ d;
     const u64 count = test::cases(40000, 1000000);
-    std::vector<u8> heap_copy;
     for (u64 i = 0; i < count; ++i) {
         std::string text;
         const u32 kind = gen.below(100);
@@ -503,8 +507,9 @@ TEST(NetAddrDiffTest, FuzzArbitraryBytes) {
         d.check(text);
         if (HasFatalFailure()) return;
         // The socket parsers on a copy that ends exactly at the input's end.
-        heap_copy.assign(text.begin(), text.end());
-        const Slice<const u8> exact(heap_copy.data(), heap_copy.size());
+        const std::unique_ptr<u8[]> copy(new u8[text.size()]);
+        std::memcpy(copy.get(), text.data(), text.size());
+        const Slice<const u8> exact(copy.get(), text.size());
         (void)parser::parse_socket_addr_v4(exact);
         (void)parser::parse_socket_addr_v6(exact);
         (void)parser::parse_socket_addr(exact);
