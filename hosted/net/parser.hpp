@@ -23,12 +23,12 @@
 //   - socket V4: IPv4 ':' port; socket V6: '[' IPv6 ['%' scope id] ']' ':'
 //     port; socket: V4, else V6.
 //
-// The C library reads two kinds of text differently:
-//   - `inet_pton` rejects every decimal part with a leading zero
-//     ("001.002.003.004", "010.0.0.1", "::ffff:01.2.3.4"), and `getaddrinfo`
-//     reads "010.0.0.1" as octal, 8.0.0.1; these parsers read decimal;
-//   - none otherwise: on every other text, acceptance and value agree with
-//     `inet_pton`.
+// Where the C library reads differently: `inet_pton` rejects every decimal
+// part with a leading zero ("001.002.003.004", "010.0.0.1",
+// "::ffff:01.2.3.4"), and `getaddrinfo` reads "010.0.0.1" as octal, 8.0.0.1.
+// These parsers read such parts as decimal, by the number rule above, so a
+// host "010.0.0.1" is 10.0.0.1 when parsed but 8.0.0.1 when resolved. On
+// every other text, acceptance and value agree with `inet_pton`.
 //
 // Parsing allocates nothing and reads each byte at most a few times.
 #pragma once
