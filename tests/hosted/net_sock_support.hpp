@@ -53,6 +53,11 @@ struct TcpTrio {
     net::TcpStream server;
 };
 
+// A literal's bytes, without its terminator; the view never dangles.
+template <usize N>
+Slice<const u8> bytes(const char (&literal)[N]) {
+    return Slice<const u8>(reinterpret_cast<const u8*>(literal), N - 1);
+}
 inline Slice<const u8> bytes(const std::string& s) {
     return Slice<const u8>(reinterpret_cast<const u8*>(s.data()), s.size());
 }
