@@ -1,11 +1,28 @@
 #include "hosted/net/parser.hpp"
 
+#include <array>
+
 #include "base/fmt/basic_impls.hpp"
 #include "base/fmt/builders.hpp"
 #include "base/fmt/formatter.hpp"
 
 namespace quon::net {
 namespace {
+
+// The value of each hex digit of either case; NOT_HEX for any other byte.
+constexpr u8 NOT_HEX = 0xff;
+constexpr std::array<u8, 256> HEX_VALUES = [] {
+    std::array<u8, 256> t{};
+    for (u32 c = 0; c < 256; ++c) {
+        t[c] = c >= '0' && c <= '9'   ? static_cast<u8>(c - '0')
+               : c >= 'a' && c <= 'f' ? static_cast<u8>(c - 'a' + 10)
+               : c >= 'A' && c <= 'F' ? static_cast<u8>(c - 'A' + 10)
+                                      : NOT_HEX;
+    }
+    return t;
+}();
+
+constexpr u32 decimal_digit(u8 c) { return static_cast<u32>(c) - '0'; }  // above 9 for a non-digit
 
 // A cursor over the input. Every `read_*` either succeeds and advances past
 // what it read, or fails and leaves the cursor where it was.
@@ -29,7 +46,7 @@ public:
         const u8* p = pos_;
         u64 acc = 0;
         while (p != end_) {
-            const u32 d = static_cast<u32>(*p) - '0';
+            const u32 d = decimal_digit(*p);
             if (d > 9) break;
             acc = acc * 10 + d;
             if (acc > max) return false;
@@ -41,81 +58,118 @@ public:
         return true;
     }
 
-    // 1 to 4 hex digits of either case; a fifth fails the group.
-    bool read_hex_group(u16& out) {
+    // An IPv4 octet: `read_decimal(255)`. Octets of one to three digits
+    // followed by a non-digit are read with one test per digit and no loop;
+    // a longer run (leading zeros) or a short input takes the general path.
+    bool read_octet(u8& out) {
         const u8* p = pos_;
-        u32 acc = 0;
-        int count = 0;
-        while (p != end_) {
-            const int d = hex_digit(*p);
-            if (d < 0) break;
-            if (++count > 4) return false;
-            acc = (acc << 4) | static_cast<u32>(d);
-            ++p;
+        if (end_ - p >= 4) {
+            const u32 d0 = decimal_digit(p[0]);
+            if (d0 > 9) return false;
+            const u32 d1 = decimal_digit(p[1]);
+            if (d1 > 9) {
+                out = static_cast<u8>(d0);
+                pos_ = p + 1;
+                return true;
+            }
+            const u32 d2 = decimal_digit(p[2]);
+            if (d2 > 9) {
+                out = static_cast<u8>(d0 * 10 + d1);
+                pos_ = p + 2;
+                return true;
+            }
+            if (decimal_digit(p[3]) > 9) {
+                const u32 v = d0 * 100 + d1 * 10 + d2;
+                if (v > 255) return false;
+                out = static_cast<u8>(v);
+                pos_ = p + 3;
+                return true;
+            }
         }
-        if (count == 0) return false;
-        out = static_cast<u16>(acc);
-        pos_ = p;
+        u32 v;
+        if (!read_decimal(255, v)) return false;
+        out = static_cast<u8>(v);
         return true;
     }
 
-    bool read_ipv4(u8 (&octets)[4]) {
+    // The address as its big-endian number (kept in a register: the
+    // octets are not stored one by one and read back as a word).
+    bool read_ipv4(u32& bits) {
         const u8* start = pos_;
+        u32 acc = 0;
         for (int i = 0; i < 4; ++i) {
-            u32 v;
-            if ((i > 0 && !read_given('.')) || !read_decimal(255, v)) {
+            u8 octet;
+            if ((i > 0 && !read_given('.')) || !read_octet(octet)) {
                 pos_ = start;
                 return false;
             }
-            octets[i] = static_cast<u8>(v);
+            acc = acc << 8 | octet;
         }
+        bits = acc;
         return true;
     }
 
     struct Groups {
         usize count;
         bool ipv4_tail;
+        u128 value;  // the groups as one number, the last group lowest
     };
 
-    // Up to `limit` groups into `groups[0..limit)`; nothing is written past
-    // `limit`. An embedded IPv4 address needs two free positions, so it is
-    // tried only where i + 1 < limit.
-    Groups read_groups(u16* groups, usize limit) {
+    // Up to `limit` groups. At position i (after the ':' for i > 0) an
+    // embedded IPv4 address is tried first where it has two positions,
+    // i + 1 < limit; else a group of 1 to 4 hex digits is read. The groups
+    // are gathered in a register, never in a buffer.
+    //
+    // Both are decided by one scan of the run of hex digits there: an IPv4
+    // address can only start with decimal digits followed by '.', which is
+    // exactly a run of hex digits that ends at a '.' and holds only decimal
+    // ones. A group fails when the run is empty or longer than 4 digits.
+    Groups read_groups(usize limit) {
+        u128 value = 0;
         for (usize i = 0; i < limit; ++i) {
-            const u8* before = pos_;
-            if (i + 1 < limit && could_start_ipv4(i)) {
-                u8 o[4];
-                if ((i == 0 || read_given(':')) && read_ipv4(o)) {
-                    groups[i] = detail::be16(o[0], o[1]);
-                    groups[i + 1] = detail::be16(o[2], o[3]);
-                    return {i + 2, true};
-                }
+            const u8* p = pos_;
+            if (i > 0) {
+                if (p == end_ || *p != ':') return {i, false, value};
+                ++p;
+            }
+            const u8* q = p;
+            u32 acc = 0;
+            while (q != end_) {
+                const u8 v = HEX_VALUES[*q];
+                if (v == NOT_HEX) break;
+                acc = (acc << 4) | v;
+                ++q;
+            }
+            const usize digits = static_cast<usize>(q - p);
+            if (q != end_ && *q == '.' && i + 1 < limit && digits > 0 && all_decimal(p, q)) [[unlikely]] {
+                const u8* before = pos_;
+                pos_ = p;
+                u32 bits;
+                if (read_ipv4(bits)) return {i + 2, true, value << 32 | bits};
                 pos_ = before;
             }
-            u16 g;
-            if ((i > 0 && !read_given(':')) || !read_hex_group(g)) {
-                pos_ = before;
-                return {i, false};
-            }
-            groups[i] = g;
+            if (digits == 0 || digits > 4) return {i, false, value};
+            value = value << 16 | acc;
+            pos_ = q;
         }
-        return {limit, false};
+        return {limit, false, value};
     }
 
-    bool read_ipv6(u16 (&groups)[8]) {
+    bool read_ipv6(u128& bits) {
         const u8* start = pos_;
-        const Groups head = read_groups(groups, 8);
-        if (head.count == 8) return true;
+        const Groups head = read_groups(8);
+        if (head.count == 8) {
+            bits = head.value;
+            return true;
+        }
         // An embedded IPv4 address ends a full address or follows "::" only.
         if (head.ipv4_tail || !read_given(':') || !read_given(':')) {
             pos_ = start;
             return false;
         }
-        u16 tail[7];
-        const Groups t = read_groups(tail, 7 - head.count);
-        const usize gap = 8 - head.count - t.count;
-        for (usize i = head.count; i < head.count + gap; ++i) groups[i] = 0;
-        for (usize i = 0; i < t.count; ++i) groups[head.count + gap + i] = tail[i];
+        const Groups tail = read_groups(7 - head.count);
+        // Head first, zeros, the tail last (a head of 0 groups is 0).
+        bits = head.count == 0 ? tail.value : head.value << (16 * (8 - head.count)) | tail.value;
         return true;
     }
 
@@ -141,19 +195,19 @@ public:
 
     bool read_socket_v4(Ipv4Addr& ip, u16& port) {
         const u8* start = pos_;
-        u8 o[4];
-        if (!read_ipv4(o) || !read_port(port)) {
+        u32 bits;
+        if (!read_ipv4(bits) || !read_port(port)) {
             pos_ = start;
             return false;
         }
-        ip = Ipv4Addr(o[0], o[1], o[2], o[3]);
+        ip = Ipv4Addr::from(bits);
         return true;
     }
 
     bool read_socket_v6(Ipv6Addr& ip, u16& port, u32& scope) {
         const u8* start = pos_;
-        u16 g[8];
-        if (!read_given('[') || !read_ipv6(g)) {
+        u128 bits;
+        if (!read_given('[') || !read_ipv6(bits)) {
             pos_ = start;
             return false;
         }
@@ -162,31 +216,15 @@ public:
             pos_ = start;
             return false;
         }
-        ip = Ipv6Addr(g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7]);
+        ip = Ipv6Addr::from(bits);
         return true;
     }
 
 private:
-    static int hex_digit(u8 c) {
-        const u32 digit = static_cast<u32>(c) - '0';
-        if (digit < 10) return static_cast<int>(digit);
-        const u32 letter = (static_cast<u32>(c) | 0x20) - 'a';
-        if (letter < 6) return static_cast<int>(letter + 10);
-        return -1;
-    }
-
-    // An IPv4 address at position i starts (after the ':' for i > 0) with
-    // decimal digits followed by '.'. Anything else cannot be one, which
-    // spares the full attempt at most group positions.
-    bool could_start_ipv4(usize i) const {
-        const u8* p = pos_;
-        if (i > 0) {
-            if (p == end_ || *p != ':') return false;
-            ++p;
-        }
-        const u8* digits = p;
-        while (p != end_ && static_cast<u32>(*p) - '0' <= 9) ++p;
-        return p != digits && p != end_ && *p == '.';
+    static bool all_decimal(const u8* p, const u8* end) {
+        for (; p != end; ++p)
+            if (decimal_digit(*p) > 9) return false;
+        return true;
     }
 
     const u8* pos_;
@@ -204,28 +242,28 @@ namespace parser {
 
 Result<Ipv4Addr, AddrParseError> parse_ipv4_addr(Slice<const u8> text) {
     Parser p = parser_of(text);
-    u8 o[4];
-    if (!p.read_ipv4(o) || !p.at_end()) return Err(failed());
-    return Ok(Ipv4Addr(o[0], o[1], o[2], o[3]));
+    u32 bits;
+    if (!p.read_ipv4(bits) || !p.at_end()) return Err(failed());
+    return Ok(Ipv4Addr::from(bits));
 }
 
 Result<Ipv6Addr, AddrParseError> parse_ipv6_addr(Slice<const u8> text) {
     Parser p = parser_of(text);
-    u16 g[8];
-    if (!p.read_ipv6(g) || !p.at_end()) return Err(failed());
-    return Ok(Ipv6Addr(g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7]));
+    u128 bits;
+    if (!p.read_ipv6(bits) || !p.at_end()) return Err(failed());
+    return Ok(Ipv6Addr::from(bits));
 }
 
 Result<IpAddr, AddrParseError> parse_ip_addr(Slice<const u8> text) {
     Parser p = parser_of(text);
-    u8 o[4];
-    if (p.read_ipv4(o)) {
+    u32 bits;
+    if (p.read_ipv4(bits)) {
         if (!p.at_end()) return Err(failed());
-        return Ok(IpAddr(Ipv4Addr(o[0], o[1], o[2], o[3])));
+        return Ok(IpAddr(Ipv4Addr::from(bits)));
     }
-    u16 g[8];
-    if (!p.read_ipv6(g) || !p.at_end()) return Err(failed());
-    return Ok(IpAddr(Ipv6Addr(g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7])));
+    u128 bits6;
+    if (!p.read_ipv6(bits6) || !p.at_end()) return Err(failed());
+    return Ok(IpAddr(Ipv6Addr::from(bits6)));
 }
 
 Result<SocketAddrV4, AddrParseError> parse_socket_addr_v4(Slice<const u8> text) {
