@@ -171,6 +171,29 @@ int main() {
         println<"captured {} bytes: {:?}">(captured->len(), String::from_utf8_lossy(captured->as_slice()));
     }
 
+    println<"== network addresses and loopback sockets">();
+    const net::Ipv6Addr compressed = net::Ipv6Addr::from_str("2001:db8:0:0:1:0:0:1").unwrap();
+    const net::Ipv6Addr mapped = net::Ipv6Addr::from_str("::ffff:192.0.2.1").unwrap();
+    const net::SocketAddr scoped = net::SocketAddr::from_str("[fe80::1%3]:8080").unwrap();
+    const net::Ipv4Addr v4 = net::Ipv4Addr::from_str("192.168.1.20").unwrap();
+    println<"{} {} {} [{:>16}]">(compressed, mapped, scoped, v4);
+    println<"private {} documentation {} global {}; {:?} maps to {:?}">(v4.is_private(), compressed.is_documentation(),
+                                                                       compressed.is_global(), mapped,
+                                                                       mapped.to_ipv4_mapped());
+    println<"{} / {:?}">(net::Ipv4Addr::from_str("1.2.3").unwrap_err(), net::Ipv4Addr::from_str("1.2.3").unwrap_err());
+    net::SocketAddrs local = net::to_socket_addrs(str("localhost:7")).unwrap();
+    for (Option<net::SocketAddr> a = local.next(); a.is_some(); a = local.next()) println<"localhost -> {}">(a.value());
+    const net::SocketAddr any = net::SocketAddr(net::IpAddr(net::Ipv4Addr::LOCALHOST), 0);
+    net::TcpListener listener = net::TcpListener::bind(any).unwrap();
+    net::TcpStream client = net::TcpStream::connect(listener.local_addr().unwrap()).unwrap();
+    net::TcpAccepted server = listener.accept().unwrap();
+    client.write_all(Slice<const u8>(reinterpret_cast<const u8*>("echo"), 4)).unwrap();
+    u8 echo[4];
+    server.stream.read_exact(Slice<u8>(echo)).unwrap();
+    server.stream.write_all(Slice<const u8>(echo)).unwrap();
+    client.read_exact(Slice<u8>(echo)).unwrap();
+    println<"tcp echo {:?} over {:?}">(str::from_utf8_unchecked(echo, 4), client);
+
     println<"this demo ran for {:.1?}">(started.elapsed());
     return 0;
 }
