@@ -66,6 +66,22 @@ enum class Call : u8 {
     Munmap,
     Sigaction,
     Sigaltstack,
+    // directory streams, descriptor-relative calls, kernel copies, optional functions
+    Opendir,
+    Fdopendir,
+    Readdir,
+    Closedir,
+    Openat,
+    Fstatat,
+    Unlinkat,
+    CopyFileRange,
+    Sendfile,
+    Flistxattr,
+    Fgetxattr,
+    Fsetxattr,
+    Futimens,
+    Fchmod,
+    Dlsym,
     COUNT,
 };
 
