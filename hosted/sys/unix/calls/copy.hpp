@@ -68,14 +68,6 @@ inline int fsetxattr(int fd, const char* name, const void* value, usize size, in
     return ::fsetxattr(fd, name, value, size, flags);
 }
 
-// Sets the permission bits of `fd` to `mode`: 0, or −1 with `errno` set.
-// The mode is recorded.
-inline int fchmod(int fd, mode_t mode) {
-    if (fault::Verdict v = fault::before(fault::Call::Fchmod, mode); v.error != 0) [[unlikely]]
-        return static_cast<int>(detail::copy_failure(v.error));
-    return ::fchmod(fd, mode);
-}
-
 // Sets the access and modification times of `fd` (`times[0]`, `times[1]`):
 // 0, or −1 with `errno` set.
 inline int futimens(int fd, const timespec times[2]) {

@@ -8,6 +8,7 @@
 #include "heap/vec/vec.hpp"
 #include "hosted/sys/unix/calls/copy.hpp"
 #include "hosted/sys/unix/calls/dir.hpp"
+#include "hosted/sys/unix/calls/fs.hpp"
 #include "hosted/sys/unix/calls/io.hpp"
 #include "hosted/sys/unix/compat/error.hpp"
 
