@@ -18,11 +18,14 @@ io::Result<FileType> DirEntry::file_type() const {
 }
 
 Option<io::Result<DirEntry>> ReadDir::next() {
-    Option<io::Result<sys::unix::fs::DirEntry>> next = inner_.next();
-    if (next.is_none()) return None;
-    io::Result<sys::unix::fs::DirEntry>& entry = next.value();
-    if (entry.is_err()) return Some(io::Result<DirEntry>(Err(static_cast<io::Error&&>(entry.error()))));
-    return Some(io::Result<DirEntry>(Ok(DirEntry(static_cast<sys::unix::fs::DirEntry&&>(entry.value())))));
+    // The entry is built once, in its final wrapper: an entry passes through
+    // several moves on its way out, and each one costs.
+    sys::unix::compat::dirent record;
+    const int step = inner_.read_record(record);
+    if (step == sys::unix::fs::ReadDir::RECORD) [[likely]]
+        return Some(io::Result<DirEntry>(Ok(DirEntry(sys::unix::fs::DirEntry(record, inner_.shared())))));
+    if (step == sys::unix::fs::ReadDir::END) return None;
+    return Some(io::Result<DirEntry>(Err(io::Error::from_raw_os_error(step))));
 }
 
 io::Result<ReadDir> read_dir(AsPath p) {

@@ -1,12 +1,27 @@
 #include "hosted/sys/unix/compat/readdir_r.hpp"
 
-#include <cstddef>
-
 #include "base/core/types.hpp"
 #include "hosted/sys/unix/calls/dir.hpp"
 #include "hosted/sys/unix/compat/error.hpp"
 
 namespace quon::sys::unix::compat {
+
+namespace {
+
+// Copies `size` bytes in whole 8-byte words (the last one partly beyond
+// `size` when it is not a multiple of 8, still inside both records). A few
+// words of a short name cost less this way than a string-move instruction.
+void copy_words(dirent* to, const dirent* from, usize size) {
+    unsigned char* out = reinterpret_cast<unsigned char*>(to);
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(from);
+    for (usize at = 0; at < size; at += 8) {
+        u64 word;
+        __builtin_memcpy(&word, in + at, 8);
+        __builtin_memcpy(out + at, &word, 8);
+    }
+}
+
+}  // namespace
 
 int readdir_r(DIR* stream, dirent* entry, dirent** result) {
     int* error = __error();
@@ -19,10 +34,11 @@ int readdir_r(DIR* stream, dirent* entry, dirent** result) {
         *result = nullptr;
         return code;
     }
-    // The kernel's record may end right after the name's terminator, so
-    // copying the full size could read past it.
-    const usize name_len = __builtin_strlen(next->d_name);
-    __builtin_memcpy(entry, next, offsetof(dirent, d_name) + name_len + 1);
+    // The record the kernel wrote is `d_reclen` bytes (the name, its
+    // terminator and padding to 8 bytes); copying the full size could read
+    // past the end of the stream's buffer.
+    const usize size = next->d_reclen < sizeof(dirent) ? next->d_reclen : sizeof(dirent);
+    copy_words(entry, next, size);
     *result = entry;
     return 0;
 }

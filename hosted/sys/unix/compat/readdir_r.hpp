@@ -17,9 +17,9 @@
 //
 // Differences of the record, which is this system's `dirent`: there is no
 // `d_namlen` (the name's length is the count of bytes before its 0 byte),
-// and a name has at most 255 bytes. Only the fixed fields and the name with
-// its terminator are copied; the bytes of `d_name` after the terminator are
-// left as they were.
+// and a name has at most 255 bytes. Only the record as the kernel wrote it
+// is copied (`d_reclen` bytes: the fixed fields, the name, its terminator
+// and up to 7 bytes of padding); the rest of `d_name` is left as it was.
 #pragma once
 
 #include <dirent.h>

@@ -24,7 +24,7 @@ io::Result<FileAttr> DirEntry::metadata() const { return lstat(path()); }
 
 io::Result<FileType> DirEntry::file_type() const {
     u16 type = 0;
-    switch (entry_.d_type) {
+    switch (d_type_) {
         case DT_FIFO: type = FileType::FIFO; break;
         case DT_CHR: type = FileType::CHAR_DEVICE; break;
         case DT_DIR: type = FileType::DIRECTORY; break;
@@ -43,25 +43,32 @@ io::Result<FileType> DirEntry::file_type_slow() const {
     return Ok(attr.value().file_type());
 }
 
-Option<io::Result<DirEntry>> ReadDir::next() {
-    if (end_of_stream_) return None;
+int ReadDir::read_record(compat::dirent& record) {
+    if (end_of_stream_) return END;
     DIR* stream = inner_->dirp.stream();
     for (;;) {
-        compat::dirent record;
         compat::dirent* produced = nullptr;
         const int code = compat::readdir_r(stream, &record, &produced);
         if (code != 0) [[unlikely]] {
             // The read's own error number: `errno` is not the read's to set.
             end_of_stream_ = true;
-            return Some(io::Result<DirEntry>(Err(io::Error::from_raw_os_error(code))));
+            return code;
         }
         if (produced == nullptr) {
             end_of_stream_ = true;
-            return None;
+            return END;
         }
-        if (is_dot_or_dot_dot(record.d_name)) continue;
-        return Some(io::Result<DirEntry>(Ok(DirEntry(record, inner_))));
+        if (!is_dot_or_dot_dot(record.d_name)) return RECORD;
     }
+}
+
+Option<io::Result<DirEntry>> ReadDir::next() {
+    compat::dirent record;
+    const int step = read_record(record);
+    if (step == RECORD) [[likely]]
+        return Some(io::Result<DirEntry>(Ok(DirEntry(record, inner_))));
+    if (step == END) return None;
+    return Some(io::Result<DirEntry>(Err(io::Error::from_raw_os_error(step))));
 }
 
 io::Result<ReadDir> readdir(path::Path p) {

@@ -15,6 +15,7 @@
 #include "base/core/types.hpp"
 #include "base/option/option.hpp"
 #include "base/slice/slice.hpp"
+#include "heap/vec/vec.hpp"
 #include "hosted/ffi/os_str.hpp"
 #include "hosted/io/error.hpp"
 #include "hosted/path/path.hpp"
@@ -46,33 +47,68 @@ struct InnerReadDir {
     path::PathBuf root;  // the path exactly as the caller passed it
 };
 
+// The name of an entry: up to `INLINE` bytes in place, a longer one (at
+// most 255 bytes here) in a block of its own. Entries pass through several
+// result wrappers on their way out of a listing, so keeping them small keeps
+// each of those moves cheap.
+class EntryName {
+public:
+    static constexpr usize INLINE = 32;
+
+    explicit EntryName(Slice<const u8> bytes) : len_(static_cast<u8>(bytes.len())) {
+        if (bytes.len() <= INLINE) {
+            if (bytes.len() != 0) __builtin_memcpy(inline_, bytes.data(), bytes.len());
+        } else {
+            long_ = Vec<u8>::from_slice(bytes);
+        }
+    }
+
+    Slice<const u8> bytes() const {
+        return len_ <= INLINE ? Slice<const u8>(inline_, len_) : long_.as_slice();
+    }
+
+private:
+    Vec<u8> long_;  // empty, owning nothing, while the name fits in place
+    // Whole aligned words, so that a move copies them as such: a move of an
+    // odd-sized array is two overlapping copies, and the next move's load of
+    // them cannot take its data from those stores.
+    alignas(16) u8 inline_[INLINE];
+    u8 len_;
+};
+
+// One name of a listing, with the fields of its directory record that are
+// used (the inode number, the type byte, the name) and one reference to the
+// listing's shared state.
 class DirEntry {
 public:
-    DirEntry(const compat::dirent& entry, const sync::Shared<InnerReadDir>& dir) : entry_(entry), dir_(dir) {}
+    DirEntry(const compat::dirent& entry, const sync::Shared<InnerReadDir>& dir)
+        : dir_(dir),
+          ino_(entry.d_ino),
+          name_(Slice<const u8>(reinterpret_cast<const u8*>(entry.d_name), __builtin_strlen(entry.d_name))),
+          d_type_(entry.d_type) {}
 
     // The root joined with the name by `PathBuf::push`: a root that ends in
     // `/` gains no second separator.
     [[nodiscard]] path::PathBuf path() const;
-    // The name's bytes, without the terminator.
-    [[nodiscard]] Slice<const u8> name_bytes() const {
-        return Slice<const u8>(reinterpret_cast<const u8*>(entry_.d_name), __builtin_strlen(entry_.d_name));
-    }
+    // The name's bytes, without a terminator.
+    [[nodiscard]] Slice<const u8> name_bytes() const { return name_.bytes(); }
     // A copy of the name.
     [[nodiscard]] ffi::OsString file_name() const { return ffi::OsString(ffi::OsStr::from_bytes(name_bytes())); }
-    [[nodiscard]] u64 ino() const { return entry_.d_ino; }
+    [[nodiscard]] u64 ino() const { return ino_; }
     // `lstat` of `path()`: a symbolic link is described itself.
     [[nodiscard]] io::Result<FileAttr> metadata() const;
     // From the record's type without a call when the directory recorded
     // one; otherwise (DT_UNKNOWN, or a value this code does not know) the
     // type from `lstat` of `path()`.
     [[nodiscard]] io::Result<FileType> file_type() const;
-    const compat::dirent& raw() const { return entry_; }
 
 private:
     [[gnu::cold]] io::Result<FileType> file_type_slow() const;
 
-    compat::dirent entry_;
     sync::Shared<InnerReadDir> dir_;
+    u64 ino_;
+    EntryName name_;
+    u8 d_type_;  // a DT_ value
 };
 
 class ReadDir {
@@ -84,6 +120,16 @@ public:
     // is yielded once, with the error number the read reported, and ends
     // the stream; after the end every call yields none without a call.
     Option<io::Result<DirEntry>> next();
+
+    // The step beneath `next`, for callers that build their own entry from
+    // the record: `RECORD` with the next record other than `.` and `..` in
+    // `record`, `END` at the end, otherwise the read's error number. After
+    // the end or an error it returns `END` without reading.
+    static constexpr int RECORD = 0;
+    static constexpr int END = -1;
+    int read_record(compat::dirent& record);
+    // One more reference to the shared state, for an entry.
+    const sync::Shared<InnerReadDir>& shared() const { return inner_; }
 
     path::Path root() const { return inner_->root.as_path(); }
 
