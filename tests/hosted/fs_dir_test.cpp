@@ -314,12 +314,16 @@ TEST(FsDirTest, FailuresAreTheOpensOwnAndLeakNothing) {
     TempDir tmp;
     test::write_file(tmp / "file", "");
     ASSERT_EQ(::symlink("loop", (tmp / "loop").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", (tmp / "dangling").c_str()), 0);
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0644), 0);  // no writer: the open must not wait
     struct Case {
         std::string path;
         int error;
     };
     const Case cases[] = {
-        {tmp / "missing", ENOENT}, {tmp / "file", ENOTDIR}, {tmp / "loop", ELOOP}, {tmp / "file/x", ENOTDIR},
+        {tmp / "missing", ENOENT}, {tmp / "file", ENOTDIR},  {tmp / "loop", ELOOP},
+        {tmp / "file/x", ENOTDIR}, {tmp / "dangling", ENOENT}, {tmp / "fifo", ENOTDIR},
+        {"/dev/null", ENOTDIR},
     };
     const int before = test::open_fd_count();
     for (const Case& c : cases) {

@@ -71,20 +71,20 @@ TEST(FsRemoveTest, ALinkAsTheTopPathIsRemovedAlone) {
     EXPECT_TRUE(remove_dir_all(path_of(link)).is_ok());
     EXPECT_FALSE(exists_no_follow(link));
     EXPECT_TRUE(outside.intact());
-    // The same through a trailing slash would follow the link: the walk
-    // then names the directory itself, which is not ours to judge, so only
-    // the plain form is the contract.
 }
 
 TEST(FsRemoveTest, WhatIsNoDirectoryFailsWithTheListingsErrorAndStays) {
     TempDir tmp;
     test::write_file(tmp / "file", "data");
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0644), 0);  // no writer: the open must not wait
     const int before = test::open_fd_count();
     struct Case {
         std::string path;
         int error;
     };
-    const Case cases[] = {{tmp / "file", ENOTDIR}, {tmp / "missing", ENOENT}, {tmp / "file/below", ENOTDIR}};
+    const Case cases[] = {
+        {tmp / "file", ENOTDIR}, {tmp / "missing", ENOENT}, {tmp / "file/below", ENOTDIR}, {tmp / "fifo", ENOTDIR},
+    };
     for (const Case& c : cases) {
         io::Result<Unit> removed = remove_dir_all(path_of(c.path));
         ASSERT_TRUE(removed.is_err()) << c.path;
@@ -92,6 +92,17 @@ TEST(FsRemoveTest, WhatIsNoDirectoryFailsWithTheListingsErrorAndStays) {
         EXPECT_EQ(test::open_fd_count(), before);
     }
     EXPECT_EQ(test::read_file(tmp / "file"), "data");
+    EXPECT_TRUE(exists_no_follow(tmp / "fifo"));
+}
+
+TEST(FsRemoveTest, DanglingAndLoopingLinksAreRemovedAsLinks) {
+    TempDir tmp;
+    ASSERT_EQ(::symlink("missing", (tmp / "dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", (tmp / "loop").c_str()), 0);
+    for (const char* name : {"dangling", "loop"}) {
+        EXPECT_TRUE(remove_dir_all(path_of(tmp / name)).is_ok()) << name;
+        EXPECT_FALSE(exists_no_follow(tmp / name)) << name;
+    }
 }
 
 TEST(FsRemoveTest, TheFirstFailureEndsTheWalkAndEveryLevelIsClosed) {
