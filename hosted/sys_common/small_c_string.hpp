@@ -17,7 +17,6 @@
 #include "hosted/ffi/c_str.hpp"
 #include "hosted/io/error.hpp"
 #include "hosted/path/path.hpp"
-#include "hosted/sys/unix/memchr.hpp"
 
 namespace quon::sys_common {
 
@@ -43,11 +42,12 @@ template <class F>
 auto run_with_cstr(Slice<const u8> bytes, F&& f) -> decltype(f(static_cast<const char*>(nullptr))) {
     if (bytes.len() >= MAX_STACK_ALLOCATION) [[unlikely]]
         return run_with_cstr_allocating(bytes, f);
-    const Option<usize> nul = sys::unix::memchr(0, bytes);
-    if (nul.is_some()) [[unlikely]]
-        return Err(detail::nul_byte_error(nul.value()));
     char buffer[MAX_STACK_ALLOCATION];  // only the first len + 1 bytes are written and read
-    if (bytes.len() != 0) __builtin_memcpy(buffer, bytes.data(), bytes.len());
+    if (bytes.len() != 0) {
+        if (const void* nul = __builtin_memchr(bytes.data(), 0, bytes.len()); nul != nullptr) [[unlikely]]
+            return Err(detail::nul_byte_error(static_cast<usize>(static_cast<const u8*>(nul) - bytes.data())));
+        __builtin_memcpy(buffer, bytes.data(), bytes.len());
+    }
     buffer[bytes.len()] = '\0';
     return f(static_cast<const char*>(buffer));
 }
