@@ -257,6 +257,26 @@ TEST(FsDirTest, AnEntryKeepsTheDirectoryOpenUntilItIsGone) {
     EXPECT_EQ(test::open_fd_count(), before);
 }
 
+TEST(FsDirTest, CopiesAndMovesOfEntriesKeepTheirNamesShortOrLong) {
+    TempDir tmp;
+    const std::string long_name = std::string(200, 'l') + "\xff" + std::string(54, 'm');  // 255 bytes
+    for (const std::string& name : {std::string("s"), std::string(32, 'e'), std::string(33, 'f'), long_name}) {
+        test::write_file(tmp / name, "");
+        io::Result<ReadDir> listing = read_dir(path_of(tmp.str()));
+        ASSERT_TRUE(listing.is_ok());
+        Option<io::Result<DirEntry>> e = listing.value().next();
+        ASSERT_TRUE(e.is_some() && e.value().is_ok());
+        Option<DirEntry> copied = Some(DirEntry(e.value().value()));
+        Option<DirEntry> moved = Some(static_cast<DirEntry&&>(e.value().value()));
+        e = None;
+        EXPECT_EQ(bytes_of(copied.value().file_name()), name);
+        EXPECT_EQ(bytes_of(moved.value().path()), tmp / name);
+        copied = None;
+        EXPECT_EQ(bytes_of(moved.value().file_name()), name);
+        ::unlink((tmp / name).c_str());
+    }
+}
+
 TEST(FsDirTest, AFailedReadIsYieldedOnceWithItsOwnErrorThenTheListingEnds) {
     TempDir tmp;
     for (const char* n : {"a", "b", "c", "d"}) test::write_file(tmp / n, "");

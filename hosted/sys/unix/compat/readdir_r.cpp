@@ -8,17 +8,10 @@ namespace quon::sys::unix::compat {
 
 namespace {
 
-// Copies `size` bytes in whole 8-byte words (the last one partly beyond
-// `size` when it is not a multiple of 8, still inside both records). A few
-// words of a short name cost less this way than a string-move instruction.
-void copy_words(dirent* to, const dirent* from, usize size) {
-    unsigned char* out = reinterpret_cast<unsigned char*>(to);
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(from);
-    for (usize at = 0; at < size; at += 8) {
-        u64 word;
-        __builtin_memcpy(&word, in + at, 8);
-        __builtin_memcpy(out + at, &word, 8);
-    }
+// A record longer than ours, which this kernel never writes: its start.
+[[gnu::cold, gnu::noinline]] void copy_cut(dirent* entry, const dirent* next) {
+    __builtin_memcpy(entry, next, sizeof(dirent));
+    entry->d_name[sizeof(entry->d_name) - 1] = '\0';
 }
 
 }  // namespace
@@ -37,8 +30,11 @@ int readdir_r(DIR* stream, dirent* entry, dirent** result) {
     // The record the kernel wrote is `d_reclen` bytes (the name, its
     // terminator and padding to 8 bytes); copying the full size could read
     // past the end of the stream's buffer.
-    const usize size = next->d_reclen < sizeof(dirent) ? next->d_reclen : sizeof(dirent);
-    copy_words(entry, next, size);
+    const usize size = next->d_reclen;
+    if (size > sizeof(dirent)) [[unlikely]]
+        copy_cut(entry, next);
+    else
+        __builtin_memcpy(entry, next, size);  // the C library's copy: a few moves for a short record
     *result = entry;
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "hosted/sys/unix/fs/read_dir.hpp"
 
+#include "base/alloc/layout.hpp"
+#include "heap/alloc/global.hpp"
+#include "heap/alloc/oom.hpp"
 #include "hosted/sys/unix/calls/dir.hpp"
 #include "hosted/sys/unix/fs/ops.hpp"
 #include "hosted/sys_common/small_c_string.hpp"
@@ -13,6 +16,19 @@ bool is_dot_or_dot_dot(const char* name) {
 }
 
 }  // namespace
+
+u8* EntryName::copy_out(const u8* bytes, usize len) {
+    const alloc::Layout layout = alloc::Layout::from_size_align_unchecked(len, 1);
+    u8* block = static_cast<u8*>(alloc::Global().allocate(layout));
+    if (block == nullptr) [[unlikely]]
+        alloc::handle_alloc_error(layout);
+    __builtin_memcpy(block, bytes, len);
+    return block;
+}
+
+void EntryName::release(u8* block, usize len) {
+    alloc::Global().deallocate(block, alloc::Layout::from_size_align_unchecked(len, 1));
+}
 
 Dir::~Dir() {
     if (stream_ != nullptr) (void)unix::closedir(stream_);

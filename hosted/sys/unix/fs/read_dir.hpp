@@ -15,7 +15,6 @@
 #include "base/core/types.hpp"
 #include "base/option/option.hpp"
 #include "base/slice/slice.hpp"
-#include "heap/vec/vec.hpp"
 #include "hosted/ffi/os_str.hpp"
 #include "hosted/io/error.hpp"
 #include "hosted/path/path.hpp"
@@ -49,30 +48,49 @@ struct InnerReadDir {
 
 // The name of an entry: up to `INLINE` bytes in place, a longer one (at
 // most 255 bytes here) in a block of its own. Entries pass through several
-// result wrappers on their way out of a listing, so keeping them small keeps
-// each of those moves cheap.
+// result wrappers on their way out of a listing, so keeping them small and
+// cheap to move keeps each of those steps cheap.
 class EntryName {
 public:
     static constexpr usize INLINE = 32;
 
-    explicit EntryName(Slice<const u8> bytes) : len_(static_cast<u8>(bytes.len())) {
-        if (bytes.len() <= INLINE) {
-            if (bytes.len() != 0) __builtin_memcpy(inline_, bytes.data(), bytes.len());
-        } else {
-            long_ = Vec<u8>::from_slice(bytes);
-        }
+    // The `len` bytes of `name`, a record's name array (which is longer
+    // than `INLINE`: a short name is taken as whole words).
+    EntryName(const char (&name)[sizeof(compat::dirent::d_name)], usize len) : len_(static_cast<u8>(len)) {
+        static_assert(sizeof(name) >= INLINE);
+        if (len <= INLINE) [[likely]]
+            __builtin_memcpy(inline_, name, INLINE);
+        else
+            heap_ = copy_out(reinterpret_cast<const u8*>(name), len);
+    }
+    EntryName(const EntryName& other) : len_(other.len_) {
+        if (other.is_inline())
+            __builtin_memcpy(inline_, other.inline_, INLINE);
+        else
+            heap_ = copy_out(other.heap_, other.len_);
+    }
+    // Takes the block over; `other` is left as the empty name.
+    EntryName(EntryName&& other) noexcept : len_(other.len_) {
+        __builtin_memcpy(inline_, other.inline_, INLINE);
+        other.len_ = 0;
+    }
+    EntryName& operator=(const EntryName&) = delete;
+    EntryName& operator=(EntryName&&) = delete;
+    ~EntryName() {
+        if (!is_inline()) release(heap_, len_);
     }
 
-    Slice<const u8> bytes() const {
-        return len_ <= INLINE ? Slice<const u8>(inline_, len_) : long_.as_slice();
-    }
+    Slice<const u8> bytes() const { return Slice<const u8>(is_inline() ? inline_ : heap_, len_); }
 
 private:
-    Vec<u8> long_;  // empty, owning nothing, while the name fits in place
-    // Whole aligned words, so that a move copies them as such: a move of an
-    // odd-sized array is two overlapping copies, and the next move's load of
-    // them cannot take its data from those stores.
-    alignas(16) u8 inline_[INLINE];
+    bool is_inline() const { return len_ <= INLINE; }
+    [[gnu::cold]] static u8* copy_out(const u8* bytes, usize len);
+    [[gnu::cold]] static void release(u8* block, usize len);
+
+    union {
+        alignas(16) u8 inline_[INLINE];  // the bytes past `len_` mean nothing
+        u8* heap_;                       // while `len_ > INLINE`: exactly `len_` bytes
+    };
     u8 len_;
 };
 
@@ -84,7 +102,7 @@ public:
     DirEntry(const compat::dirent& entry, const sync::Shared<InnerReadDir>& dir)
         : dir_(dir),
           ino_(entry.d_ino),
-          name_(Slice<const u8>(reinterpret_cast<const u8*>(entry.d_name), __builtin_strlen(entry.d_name))),
+          name_(entry.d_name, __builtin_strlen(entry.d_name)),
           d_type_(entry.d_type) {}
 
     // The root joined with the name by `PathBuf::push`: a root that ends in
