@@ -9,14 +9,6 @@
 
 namespace quon::sys::unix::fs {
 
-namespace {
-
-bool is_dot_or_dot_dot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-}  // namespace
-
 u8* EntryName::copy_out(const u8* bytes, usize len) {
     const alloc::Layout layout = alloc::Layout::from_size_align_unchecked(len, 1);
     u8* block = static_cast<u8*>(alloc::Global().allocate(layout));

@@ -41,6 +41,11 @@ private:
     DIR* stream_;  // null only when moved from
 };
 
+// The names every listing leaves out.
+inline bool is_dot_or_dot_dot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
 struct InnerReadDir {
     Dir dirp;
     path::PathBuf root;  // the path exactly as the caller passed it
@@ -146,7 +151,7 @@ public:
     static constexpr int RECORD = 0;
     static constexpr int END = -1;
     int read_record(compat::dirent& record);
-    // One more reference to the shared state, for an entry.
+    // The shared state, of which an entry takes one more reference.
     const sync::Shared<InnerReadDir>& shared() const { return inner_; }
 
     path::Path root() const { return inner_->root.as_path(); }

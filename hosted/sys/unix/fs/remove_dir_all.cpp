@@ -18,15 +18,20 @@ constexpr int DIRECTORY_FLAGS = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 
 [[gnu::cold]] io::Result<Unit> last_failure() { return Err(io::Error::last_os_error()); }
 
-bool is_dot_or_dot_dot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-// Whether the entry `name` of the directory `dir` is itself a directory,
-// from the record's type when it has one, else from the entry's own status
-// (not following a link).
+// Whether the entry of the directory `dir` is itself a directory: from the
+// record's type when it is one of the known kinds, else (DT_UNKNOWN or any
+// other value) from the entry's own status, not following a link.
 io::Result<bool> is_directory(int dir, const compat::dirent& entry) {
-    if (entry.d_type != DT_UNKNOWN) return Ok(entry.d_type == DT_DIR);
+    switch (entry.d_type) {
+        case DT_DIR: return Ok(true);
+        case DT_FIFO:
+        case DT_CHR:
+        case DT_BLK:
+        case DT_REG:
+        case DT_LNK:
+        case DT_SOCK: return Ok(false);
+        default: break;
+    }
     compat::StatRecord status;
     if (compat::fstatat(dir, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return Err(io::Error::last_os_error());
     return Ok(FileType::from_mode(status.st_mode).is_dir());
