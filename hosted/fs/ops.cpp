@@ -1,17 +1,26 @@
 #include "hosted/fs/ops.hpp"
 
 #include "hosted/fs/dir_builder.hpp"
-#include "hosted/fs/file.hpp"
+#include "hosted/io/shared.hpp"
+#include "hosted/sys/unix/fs/file.hpp"
 #include "hosted/sys/unix/fs/ops.hpp"
 
 namespace quon::fs {
 
 namespace {
 
+using PlatformFile = sys::unix::fs::File;
+
+sys::unix::fs::OpenOptions reading() {
+    sys::unix::fs::OpenOptions o;
+    o.read(true);
+    return o;
+}
+
 // The file's size plus one, or 0 when it cannot be told.
-usize initial_buffer_size(const File& file) {
-    io::Result<Metadata> m = file.metadata();
-    return m.is_ok() ? static_cast<usize>(m.value().len()) + 1 : 0;
+usize initial_buffer_size(const PlatformFile& file) {
+    io::Result<sys::unix::fs::FileAttr> attr = file.file_attr();
+    return attr.is_ok() ? static_cast<usize>(attr.value().size()) + 1 : 0;
 }
 
 }  // namespace
@@ -44,30 +53,37 @@ io::Result<path::PathBuf> read_link(AsPath p) { return sys::unix::fs::readlink(p
 
 io::Result<path::PathBuf> canonicalize(AsPath p) { return sys::unix::fs::canonicalize(p.get()); }
 
+// The whole-file operations work on the platform file directly: the public
+// `File` would only be wrapped around it and unwrapped again.
+
 io::Result<Vec<u8>> read(AsPath p) {
-    io::Result<File> opened = File::open(p);
+    io::Result<PlatformFile> opened = PlatformFile::open(p.get(), reading());
     if (opened.is_err()) return Err(static_cast<io::Error&&>(opened.error()));
-    File& file = opened.value();
+    const PlatformFile& file = opened.value();
     Vec<u8> bytes = Vec<u8>::with_capacity(initial_buffer_size(file));
-    io::Result<usize> r = file.read_to_end(bytes);
+    io::Result<usize> r = io::SharedReader<PlatformFile>(file).read_to_end(bytes);
     if (r.is_err()) return Err(static_cast<io::Error&&>(r.error()));
     return Ok(static_cast<Vec<u8>&&>(bytes));
 }
 
 io::Result<String> read_to_string(AsPath p) {
-    io::Result<File> opened = File::open(p);
+    io::Result<PlatformFile> opened = PlatformFile::open(p.get(), reading());
     if (opened.is_err()) return Err(static_cast<io::Error&&>(opened.error()));
-    File& file = opened.value();
+    const PlatformFile& file = opened.value();
     String text = String::with_capacity(initial_buffer_size(file));
-    io::Result<usize> r = file.read_to_string(text);
+    io::Result<usize> r = io::SharedReader<PlatformFile>(file).read_to_string(text);
     if (r.is_err()) return Err(static_cast<io::Error&&>(r.error()));
     return Ok(static_cast<String&&>(text));
 }
 
 io::Result<Unit> write(AsPath p, Slice<const u8> contents) {
-    io::Result<File> created = File::create(p);
+    sys::unix::fs::OpenOptions creating;
+    creating.write(true);
+    creating.create(true);
+    creating.truncate(true);
+    io::Result<PlatformFile> created = PlatformFile::open(p.get(), creating);
     if (created.is_err()) return Err(static_cast<io::Error&&>(created.error()));
-    return created.value().write_all(contents);
+    return io::SharedWriter<PlatformFile>(created.value()).write_all(contents);
 }
 
 }  // namespace quon::fs

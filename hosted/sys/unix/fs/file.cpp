@@ -1,5 +1,6 @@
 #include "hosted/sys/unix/fs/file.hpp"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,11 +47,11 @@ io::Result<File> File::open(path::Path p, const OpenOptions& options) {
 }
 
 io::Result<File> File::open_c(const char* p, const OpenOptions& options) {
-    io::Result<i32> flags = options.flags();
-    if (flags.is_err()) [[unlikely]]
-        return Err(static_cast<io::Error&&>(flags.error()));
+    const i32 flags = options.flags_or_invalid();
+    if (flags == -1) [[unlikely]]
+        return Err(io::Error::from_raw_os_error(EINVAL));
     const u32 mode = options.mode();
-    io::Result<int> fd = cvt_r([&] { return unix::open(p, flags.value(), mode); });
+    io::Result<int> fd = cvt_r([&] { return unix::open(p, flags, mode); });
     if (fd.is_err()) return Err(static_cast<io::Error&&>(fd.error()));
     return Ok(File(FileDesc(fd.value())));
 }

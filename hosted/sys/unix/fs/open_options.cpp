@@ -9,37 +9,53 @@
 namespace quon::sys::unix::fs {
 
 namespace {
+
+constexpr i32 INVALID = -1;  // no valid set of flags is -1: O_CLOEXEC alone is positive
+
 [[gnu::cold]] io::Error invalid() { return io::Error::from_raw_os_error(EINVAL); }
+
+io::Result<i32> checked(i32 flags) {
+    if (flags == INVALID) [[unlikely]]
+        return Err(invalid());
+    return Ok(i32{flags});
+}
+
 }  // namespace
 
-io::Result<i32> OpenOptions::get_access_mode() const {
-    if (append_) return Ok(i32{(read_ ? O_RDWR : O_WRONLY) | O_APPEND});
-    if (read_ && write_) return Ok(i32{O_RDWR});
-    if (read_) return Ok(i32{O_RDONLY});
-    if (write_) return Ok(i32{O_WRONLY});
-    return Err(invalid());
+i32 OpenOptions::access_mode_or_invalid() const {
+    if (append_) return (read_ ? O_RDWR : O_WRONLY) | O_APPEND;
+    if (read_ && write_) return O_RDWR;
+    if (read_) return O_RDONLY;
+    if (write_) return O_WRONLY;
+    return INVALID;
 }
 
-io::Result<i32> OpenOptions::get_creation_mode() const {
+i32 OpenOptions::creation_mode_or_invalid() const {
     if (!write_ && !append_) {
-        if (truncate_ || create_ || create_new_) return Err(invalid());
+        if (truncate_ || create_ || create_new_) return INVALID;
     } else if (append_) {
-        if (truncate_ && !create_new_) return Err(invalid());
+        if (truncate_ && !create_new_) return INVALID;
     }
-    if (create_new_) return Ok(i32{O_CREAT | O_EXCL});
-    if (create_ && truncate_) return Ok(i32{O_CREAT | O_TRUNC});
-    if (create_) return Ok(i32{O_CREAT});
-    if (truncate_) return Ok(i32{O_TRUNC});
-    return Ok(i32{0});
+    if (create_new_) return O_CREAT | O_EXCL;
+    if (create_ && truncate_) return O_CREAT | O_TRUNC;
+    if (create_) return O_CREAT;
+    if (truncate_) return O_TRUNC;
+    return 0;
 }
 
-io::Result<i32> OpenOptions::flags() const {
-    io::Result<i32> access = get_access_mode();
-    if (access.is_err()) return access;
-    io::Result<i32> creation = get_creation_mode();
-    if (creation.is_err()) return creation;
-    return Ok(i32{O_CLOEXEC | access.value() | creation.value() | (custom_flags_ & ~O_ACCMODE)});
+i32 OpenOptions::flags_or_invalid() const {
+    const i32 access = access_mode_or_invalid();
+    if (access == INVALID) return INVALID;
+    const i32 creation = creation_mode_or_invalid();
+    if (creation == INVALID) return INVALID;
+    return O_CLOEXEC | access | creation | (custom_flags_ & ~O_ACCMODE);
 }
+
+io::Result<i32> OpenOptions::get_access_mode() const { return checked(access_mode_or_invalid()); }
+
+io::Result<i32> OpenOptions::get_creation_mode() const { return checked(creation_mode_or_invalid()); }
+
+io::Result<i32> OpenOptions::flags() const { return checked(flags_or_invalid()); }
 
 }  // namespace quon::sys::unix::fs
 

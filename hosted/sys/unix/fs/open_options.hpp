@@ -38,6 +38,8 @@ public:
     io::Result<i32> get_creation_mode() const;
     // All of it: O_CLOEXEC | access | creation | (custom_flags & ~O_ACCMODE).
     io::Result<i32> flags() const;
+    // The same, with −1 for an invalid set instead of an error value.
+    i32 flags_or_invalid() const;
 
     i32 custom_flags() const { return custom_flags_; }
     u16 mode() const { return mode_; }
@@ -49,6 +51,9 @@ public:
     bool create_new() const { return create_new_; }
 
 private:
+    i32 access_mode_or_invalid() const;
+    i32 creation_mode_or_invalid() const;
+
     i32 custom_flags_ = 0;
     u16 mode_ = 0666;
     bool read_ = false;
