@@ -47,15 +47,19 @@ void write_file(const std::string& path, std::size_t size) {
     ::close(fd);
 }
 
-// The scratch directory, made once and removed at exit.
+// The scratch directory, made once and removed at exit. The name lives on
+// the heap for good, so that it is still there when the exit handler runs.
 const std::string& scratch() {
-    static const std::string dir = [] {
-        std::string t = "/tmp/quon-bench-fs-XXXXXX";
-        if (::mkdtemp(t.data()) == nullptr) std::abort();
-        std::atexit([] { sfs::remove_all(scratch()); });
+    static const std::string* const dir = [] {
+        std::string* t = new std::string("/tmp/quon-bench-fs-tree-XXXXXX");
+        if (::mkdtemp(t->data()) == nullptr) std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            sfs::remove_all(*dir, ignored);
+        });
         return t;
     }();
-    return dir;
+    return *dir;
 }
 
 // 10^4 empty files and a few directories.
