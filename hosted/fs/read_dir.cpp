@@ -1,0 +1,55 @@
+#include "hosted/fs/read_dir.hpp"
+
+#include "base/fmt/builders.hpp"
+
+namespace quon::fs {
+
+io::Result<Metadata> DirEntry::metadata() const {
+    io::Result<sys::unix::fs::FileAttr> attr = inner_.metadata();
+    if (attr.is_err()) return Err(static_cast<io::Error&&>(attr.error()));
+    return Ok(Metadata(attr.value()));
+}
+
+io::Result<FileType> DirEntry::file_type() const {
+    io::Result<sys::unix::fs::FileType> type = inner_.file_type();
+    if (type.is_err()) [[unlikely]]
+        return Err(static_cast<io::Error&&>(type.error()));
+    return Ok(FileType(type.value()));
+}
+
+Option<io::Result<DirEntry>> ReadDir::next() {
+    // The entry is built once, in its final wrapper: an entry passes through
+    // several moves on its way out, and each one costs.
+    sys::unix::compat::dirent record;
+    const int step = inner_.read_record(record);
+    if (step == sys::unix::fs::ReadDir::RECORD) [[likely]]
+        return Some(io::Result<DirEntry>(Ok(DirEntry(sys::unix::fs::DirEntry(record, inner_.shared())))));
+    if (step == sys::unix::fs::ReadDir::END) return None;
+    return Some(io::Result<DirEntry>(Err(io::Error::from_raw_os_error(step))));
+}
+
+io::Result<ReadDir> read_dir(AsPath p) {
+    io::Result<sys::unix::fs::ReadDir> inner = sys::unix::fs::readdir(p.get());
+    if (inner.is_err()) return Err(static_cast<io::Error&&>(inner.error()));
+    return Ok(ReadDir(static_cast<sys::unix::fs::ReadDir&&>(inner.value())));
+}
+
+}  // namespace quon::fs
+
+namespace quon::path {
+
+io::Result<fs::ReadDir> Path::read_dir() const { return fs::read_dir(*this); }
+
+}  // namespace quon::path
+
+namespace quon::fmt {
+
+Result Impl<fs::ReadDir, Debug>::fmt(const fs::ReadDir& r, Formatter& f) {
+    return f.debug_tuple("ReadDir").field(r.root()).finish();
+}
+
+Result Impl<fs::DirEntry, Debug>::fmt(const fs::DirEntry& e, Formatter& f) {
+    return f.debug_tuple("DirEntry").field(e.path()).finish();
+}
+
+}  // namespace quon::fmt
