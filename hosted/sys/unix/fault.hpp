@@ -66,6 +66,10 @@ enum class Call : u8 {
     Munmap,
     Sigaction,
     Sigaltstack,
+    // Random bytes for the hash keys.
+    Getentropy,
+    HashDlsym,
+    HashOpen,
     COUNT,
 };
 
