@@ -27,7 +27,12 @@
 #include "heap/string/cow.hpp"
 #include "heap/string/string.hpp"
 #include "hosted/ffi/os_str.hpp"
+#include "hosted/io/error.hpp"
 #include "hosted/path/components.hpp"
+
+namespace quon::fs {
+class Metadata;
+}  // namespace quon::fs
 
 namespace quon::path {
 
@@ -105,6 +110,19 @@ public:
     // A copy with the file name, resp. extension, set.
     [[nodiscard]] PathBuf with_file_name(ffi::OsStr name) const;
     [[nodiscard]] PathBuf with_extension(ffi::OsStr extension) const;
+
+    // The file system's view of this path, through the fs module (defined
+    // there: include "hosted/fs/fs.hpp" to call them). `metadata` follows a
+    // final symbolic link, `symlink_metadata` does not. The three tests are
+    // false on any error, which is dropped.
+    [[nodiscard]] io::Result<fs::Metadata> metadata() const;
+    [[nodiscard]] io::Result<fs::Metadata> symlink_metadata() const;
+    [[nodiscard]] io::Result<PathBuf> canonicalize() const;
+    [[nodiscard]] io::Result<PathBuf> read_link() const;
+    // (the directory listing `read_dir` joins these)
+    [[nodiscard]] bool exists() const;
+    [[nodiscard]] bool is_file() const;
+    [[nodiscard]] bool is_dir() const;
 
     // Range-for over the component texts: `for (ffi::OsStr s : path)`.
     IterCursor begin() const { return IterCursor(iter()); }

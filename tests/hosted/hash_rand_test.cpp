@@ -71,7 +71,7 @@ TEST(FillBytes, GetentropyTakesPiecesOfAtMost256Bytes) {
         fault::record();
         fill_bytes(Slice<u8>(buffer.data(), buffer.size()));
         EXPECT_EQ(amounts_of(Call::Getentropy), c.pieces) << c.length << " bytes";
-        EXPECT_EQ(fault::count_of(Call::HashOpen), 0u) << c.length << " bytes";
+        EXPECT_EQ(fault::count_of(Call::Open), 0u) << c.length << " bytes";
     }
     // Every piece is filled: a 600-byte request leaves no 88-byte stretch of
     // zeros (a chance of 2^-704 with random bytes).
@@ -125,13 +125,13 @@ TEST(FillBytesDeathTest, AbsentGetentropyReadsTheDevice) {
         std::vector<u8> buffer(600, 0);
         fill_bytes(Slice<u8>(buffer.data(), buffer.size()));
         if (fault::count_of(Call::Getentropy) != 0) fail_with(10);
-        if (fault::count_of(Call::HashOpen) != 1 || fault::count_of(Call::Close) != 1) fail_with(11);
+        if (fault::count_of(Call::Open) != 1 || fault::count_of(Call::Close) != 1) fail_with(11);
         if (fault::count_of(Call::Read) == 0 || all_zero(buffer)) fail_with(12);
         // The lookup is made once: the next request goes to the device too,
         // without another lookup.
         fault::record();
         fill_bytes(Slice<u8>(buffer.data(), 16));
-        if (fault::count_of(Call::HashDlsym) != 0 || fault::count_of(Call::HashOpen) != 1) fail_with(13);
+        if (fault::count_of(Call::HashDlsym) != 0 || fault::count_of(Call::Open) != 1) fail_with(13);
     });
 }
 
@@ -141,7 +141,7 @@ TEST(FillBytesDeathTest, DeviceFailuresGiveTheirTexts) {
     EXPECT_DEATH(
         {
             fault::fail(Call::HashDlsym, 1);
-            fault::fail(Call::HashOpen, ENOENT);
+            fault::fail(Call::Open, ENOENT);
             fill_bytes(Slice<u8>(buffer));
         },
         literal("panicked at 'failed to open /dev/urandom: Os { code: 2, kind: NotFound, message: \"No such file "
@@ -165,12 +165,12 @@ TEST(FillBytesDeathTest, DeviceFailuresGiveTheirTexts) {
     // An interrupted open or read is repeated.
     IN_FRESH_PROCESS({
         fault::fail(Call::HashDlsym, 1);
-        fault::fail(Call::HashOpen, EINTR);
+        fault::fail(Call::Open, EINTR);
         fault::fail(Call::Read, EINTR);
         fault::cap(Call::Read, 5);
         fault::record();
         fill_bytes(Slice<u8>(buffer));
-        if (fault::count_of(Call::HashOpen) != 2 || fault::count_of(Call::Read) != 5) fail_with(20);
+        if (fault::count_of(Call::Open) != 2 || fault::count_of(Call::Read) != 5) fail_with(20);
     });
 }
 
@@ -182,11 +182,11 @@ TEST(FillBytesDeathTest, EnosysMarksGetentropyAbsentAndReadsTheDevice) {
         std::vector<u8> buffer(300, 0);
         fill_bytes(Slice<u8>(buffer.data(), buffer.size()));
         if (amounts_of(Call::Getentropy) != std::vector<usize>{256, 44}) fail_with(30);
-        if (fault::count_of(Call::HashOpen) != 1 || all_zero(std::vector<u8>(buffer.begin() + 256, buffer.end())))
+        if (fault::count_of(Call::Open) != 1 || all_zero(std::vector<u8>(buffer.begin() + 256, buffer.end())))
             fail_with(31);
         fault::record();
         fill_bytes(Slice<u8>(buffer.data(), 16));
-        if (fault::count_of(Call::Getentropy) != 0 || fault::count_of(Call::HashOpen) != 1) fail_with(32);
+        if (fault::count_of(Call::Getentropy) != 0 || fault::count_of(Call::Open) != 1) fail_with(32);
     });
 }
 

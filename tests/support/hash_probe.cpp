@@ -78,11 +78,11 @@ int enosys() {
 
     fault::record();
     const sys::unix::rand::KeyPair first = sys::unix::rand::hashmap_random_keys();
-    std::printf("first %zu %zu %d\n", fault::count_of(fault::Call::Getentropy), fault::count_of(fault::Call::HashOpen),
+    std::printf("first %zu %zu %d\n", fault::count_of(fault::Call::Getentropy), fault::count_of(fault::Call::Open),
                 (first.k0 | first.k1) != 0 ? 1 : 0);
     fault::record();
     const sys::unix::rand::KeyPair second = sys::unix::rand::hashmap_random_keys();
-    std::printf("second %zu %zu\n", fault::count_of(fault::Call::Getentropy), fault::count_of(fault::Call::HashOpen));
+    std::printf("second %zu %zu\n", fault::count_of(fault::Call::Getentropy), fault::count_of(fault::Call::Open));
     std::printf("distinct %d\n", first.k0 != second.k0 || first.k1 != second.k1 ? 1 : 0);
     fault::reset();
 

@@ -66,10 +66,25 @@ enum class Call : u8 {
     Munmap,
     Sigaction,
     Sigaltstack,
+    // files: opening, metadata, whole-path operations
+    Open,
+    Statx,
+    Lseek,
+    Ftruncate,
+    Fsync,
+    Fdatasync,
+    Fchmod,
+    Chmod,
+    Mkdir,
+    Unlink,
+    Rmdir,
+    Rename,
+    Linkat,
+    Symlink,
+    Realpath,
     // Random bytes for the hash keys.
     Getentropy,
     HashDlsym,
-    HashOpen,
     COUNT,
 };
 

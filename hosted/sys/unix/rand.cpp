@@ -5,13 +5,11 @@
 
 #include "base/fmt/fmt.hpp"
 #include "base/panicking/entry.hpp"
+#include "hosted/fs/file.hpp"
 #include "hosted/io/error.hpp"
-#include "hosted/io/shared.hpp"
 #include "hosted/sys/unix/calls/dl_hash.hpp"
 #include "hosted/sys/unix/calls/rand.hpp"
 #include "hosted/sys/unix/compat/error.hpp"
-#include "hosted/sys/unix/cvt.hpp"
-#include "hosted/sys/unix/fd.hpp"
 
 namespace quon::sys::unix::rand {
 namespace {
@@ -58,10 +56,10 @@ bool fill_with_getentropy(GetentropyFn function, Slice<u8> buffer) {
     return true;
 }
 
+// Reads the whole buffer from the device; the file is closed on return.
 [[gnu::noinline]] void fill_from_urandom(Slice<u8> buffer) {
-    const FileDesc file(
-        cvt_r([] { return unix::open_read_only("/dev/urandom"); }).expect("failed to open /dev/urandom"));
-    io::SharedReader<FileDesc>(file).read_exact(buffer).expect("failed to read /dev/urandom");
+    quon::fs::File file = quon::fs::File::open("/dev/urandom").expect("failed to open /dev/urandom");
+    file.read_exact(buffer).expect("failed to read /dev/urandom");
 }
 
 }  // namespace

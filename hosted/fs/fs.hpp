@@ -1,0 +1,13 @@
+// The file system in one include: files and their open options, metadata,
+// permissions and file types, directory creation and the whole-path
+// operations, and the file-system queries of `Path`.
+#pragma once
+
+#include "hosted/fs/as_path.hpp"
+#include "hosted/fs/dir_builder.hpp"
+#include "hosted/fs/file.hpp"
+#include "hosted/fs/metadata.hpp"
+#include "hosted/fs/open_options.hpp"
+#include "hosted/fs/ops.hpp"
+#include "hosted/fs/permissions.hpp"
+// Directory listing, tree removal and copying join here.
