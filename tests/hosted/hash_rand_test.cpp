@@ -120,7 +120,7 @@ TEST(FillBytesDeathTest, GetentropyFailurePanicsWithTheNumber) {
 
 TEST(FillBytesDeathTest, AbsentGetentropyReadsTheDevice) {
     IN_FRESH_PROCESS({
-        fault::fail(Call::HashDlsym, 1);
+        fault::fail(Call::Dlsym, 1);
         fault::record();
         std::vector<u8> buffer(600, 0);
         fill_bytes(Slice<u8>(buffer.data(), buffer.size()));
@@ -131,7 +131,7 @@ TEST(FillBytesDeathTest, AbsentGetentropyReadsTheDevice) {
         // without another lookup.
         fault::record();
         fill_bytes(Slice<u8>(buffer.data(), 16));
-        if (fault::count_of(Call::HashDlsym) != 0 || fault::count_of(Call::Open) != 1) fail_with(13);
+        if (fault::count_of(Call::Dlsym) != 0 || fault::count_of(Call::Open) != 1) fail_with(13);
     });
 }
 
@@ -140,7 +140,7 @@ TEST(FillBytesDeathTest, DeviceFailuresGiveTheirTexts) {
     u8 buffer[16];
     EXPECT_DEATH(
         {
-            fault::fail(Call::HashDlsym, 1);
+            fault::fail(Call::Dlsym, 1);
             fault::fail(Call::Open, ENOENT);
             fill_bytes(Slice<u8>(buffer));
         },
@@ -148,7 +148,7 @@ TEST(FillBytesDeathTest, DeviceFailuresGiveTheirTexts) {
                 "or directory\" }'"));
     EXPECT_DEATH(
         {
-            fault::fail(Call::HashDlsym, 1);
+            fault::fail(Call::Dlsym, 1);
             fault::fail(Call::Read, EIO);
             fill_bytes(Slice<u8>(buffer));
         },
@@ -156,7 +156,7 @@ TEST(FillBytesDeathTest, DeviceFailuresGiveTheirTexts) {
             literal("message: \"Input/output error\" }'"));
     EXPECT_DEATH(
         {
-            fault::fail(Call::HashDlsym, 1);
+            fault::fail(Call::Dlsym, 1);
             fault::cap(Call::Read, 0);  // every read returns 0: the end of the file
             fill_bytes(Slice<u8>(buffer));
         },
@@ -164,7 +164,7 @@ TEST(FillBytesDeathTest, DeviceFailuresGiveTheirTexts) {
                 "whole buffer\" }'"));
     // An interrupted open or read is repeated.
     IN_FRESH_PROCESS({
-        fault::fail(Call::HashDlsym, 1);
+        fault::fail(Call::Dlsym, 1);
         fault::fail(Call::Open, EINTR);
         fault::fail(Call::Read, EINTR);
         fault::cap(Call::Read, 5);

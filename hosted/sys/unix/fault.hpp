@@ -82,9 +82,23 @@ enum class Call : u8 {
     Linkat,
     Symlink,
     Realpath,
+    // directory streams, descriptor-relative calls, kernel copies, optional functions
+    Opendir,
+    Fdopendir,
+    Readdir,
+    Closedir,
+    Openat,
+    Fstatat,
+    Unlinkat,
+    CopyFileRange,
+    Sendfile,
+    Flistxattr,
+    Fgetxattr,
+    Fsetxattr,
+    Futimens,
+    Dlsym,
     // Random bytes for the hash keys.
     Getentropy,
-    HashDlsym,
     COUNT,
 };
 

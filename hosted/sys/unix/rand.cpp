@@ -7,9 +7,9 @@
 #include "base/panicking/entry.hpp"
 #include "hosted/fs/file.hpp"
 #include "hosted/io/error.hpp"
-#include "hosted/sys/unix/calls/dl_hash.hpp"
 #include "hosted/sys/unix/calls/rand.hpp"
 #include "hosted/sys/unix/compat/error.hpp"
+#include "hosted/sys/unix/weak.hpp"
 
 namespace quon::sys::unix::rand {
 namespace {
@@ -17,22 +17,20 @@ namespace {
 // The most bytes one `getentropy` call fills.
 constexpr usize GETENTROPY_LIMIT = 256;
 
-// The address of `getentropy`: 1 before the lookup, 0 when absent (or
-// refused by the kernel), else the function. Racing first calls each look
-// it up and store the same value.
-constexpr usize NOT_LOOKED_UP = 1;
-std::atomic<usize> GETENTROPY{NOT_LOOKED_UP};
+// The entry point, looked up on first use.
+constinit Weak GETENTROPY("getentropy");
+// Set once the kernel has refused `getentropy` (ENOSYS): from then on the
+// function counts as absent, as if the lookup had not found it. Racing
+// threads store the same value.
+constinit std::atomic<bool> GETENTROPY_REFUSED{false};
 
 GetentropyFn getentropy_function() {
-    usize address = GETENTROPY.load(std::memory_order_relaxed);
-    if (address == NOT_LOOKED_UP) [[unlikely]] {
-        address = reinterpret_cast<usize>(dlsym_default("getentropy"));
-        GETENTROPY.store(address, std::memory_order_relaxed);
-    }
-    return reinterpret_cast<GetentropyFn>(address);
+    if (GETENTROPY_REFUSED.load(std::memory_order_relaxed)) [[unlikely]]
+        return nullptr;
+    return GETENTROPY.get<GetentropyFn>();
 }
 
-void mark_getentropy_absent() { GETENTROPY.store(0, std::memory_order_relaxed); }
+void mark_getentropy_absent() { GETENTROPY_REFUSED.store(true, std::memory_order_relaxed); }
 
 [[noreturn, gnu::cold, gnu::noinline]] void getentropy_failed(i32 code) {
     panicking::panic_fmt(fmt::format_args<"unexpected getentropy error: {}">(code));

@@ -7,8 +7,8 @@
 // for each request.
 //
 // Where `getentropy` exists but the kernel refuses the system call beneath
-// it (a sandbox's system-call filter answering ENOSYS), the lookup is
-// overwritten with "absent" and this and every later request read
+// it (a sandbox's system-call filter answering ENOSYS), `getentropy` counts
+// as absent from then on: this request and every later one read
 // "/dev/urandom". Any other failure of `getentropy` panics.
 #pragma once
 
