@@ -46,8 +46,11 @@ void compare(u64 seed, Reference reference) {
         const u64 k0 = rng(), k1 = rng();
         // Short lengths are where the tail logic lives; weigh them more.
         const usize len = (round & 1) ? static_cast<usize>(rng() % 4097) : static_cast<usize>(rng() % 70);
-        std::vector<u8> msg(len);
+        // One spare byte keeps the data pointer non-null for an empty message:
+        // the reference copies from it even then.
+        std::vector<u8> msg(len + 1);
         for (u8& b : msg) b = static_cast<u8>(rng());
+        msg.pop_back();
 
         H h = H::new_with_keys(k0, k1);
         feed_in_pieces(h, msg, rng);
