@@ -228,7 +228,7 @@ Keys keys_now() {
     return KEYS.with([](Keys& k) { return k; });
 }
 
-TEST(Keys, SameWithinAThreadDifferentBetweenThreads) {
+TEST(HashKeysTest, SameWithinAThreadDifferentBetweenThreads) {
     const Keys here = keys_now();
     const Keys again = keys_now();
     EXPECT_EQ(here.k0, again.k0);
@@ -245,7 +245,7 @@ TEST(Keys, SameWithinAThreadDifferentBetweenThreads) {
     EXPECT_NE(here.k0, other[0].k0);
 }
 
-TEST(Keys, FilledOnceFromTheRandomSource) {
+TEST(HashKeysTest, FilledOnceFromTheRandomSource) {
     Keys seen{};
     usize calls = 0;
     std::thread t([&] {
@@ -261,7 +261,7 @@ TEST(Keys, FilledOnceFromTheRandomSource) {
 }
 
 // Key rule: a new state takes the thread's pair, then the thread's k0 moves on by one.
-TEST(RandomState, SuccessiveStatesOnAThreadDiffer) {
+TEST(RandomStateTest, SuccessiveStatesOnAThreadDiffer) {
     auto hash_of = [](quon::hash::SipHasher13 h) {
         h.write_u64(42);
         return h.finish();
@@ -285,7 +285,7 @@ TEST(RandomState, SuccessiveStatesOnAThreadDiffer) {
     EXPECT_EQ(copy.hash_one(str("key")), first.hash_one(str("key")));
 }
 
-TEST(RandomState, WrapsAtTheTopOfK0) {
+TEST(RandomStateTest, WrapsAtTheTopOfK0) {
     std::thread t([] {
         KEYS.with([](Keys& k) { k.k0 = ~u64{0}; });
         (void)RandomState::new_();
