@@ -8,11 +8,6 @@ namespace quon::fs {
 
 namespace {
 
-io::Result<Metadata> metadata_of(io::Result<sys::unix::fs::FileAttr>&& attr) {
-    if (attr.is_err()) return Err(static_cast<io::Error&&>(attr.error()));
-    return Ok(Metadata(attr.value()));
-}
-
 // The file's size plus one, or 0 when it cannot be told.
 usize initial_buffer_size(const File& file) {
     io::Result<Metadata> m = file.metadata();
@@ -21,9 +16,9 @@ usize initial_buffer_size(const File& file) {
 
 }  // namespace
 
-io::Result<Metadata> metadata(AsPath p) { return metadata_of(sys::unix::fs::stat(p.get())); }
+io::Result<Metadata> metadata(AsPath p) { return sys::unix::fs::stat<Metadata>(p.get()); }
 
-io::Result<Metadata> symlink_metadata(AsPath p) { return metadata_of(sys::unix::fs::lstat(p.get())); }
+io::Result<Metadata> symlink_metadata(AsPath p) { return sys::unix::fs::lstat<Metadata>(p.get()); }
 
 io::Result<Unit> create_dir(AsPath p) { return DirBuilder().create(p); }
 

@@ -343,5 +343,30 @@ TEST_F(FsFile, DebugFormsShowPathAndAccess) {
               "        mode: 448,\n    },\n)");
 }
 
+// The kernel's name of an open file goes into a buffer of 1024 bytes with its
+// terminator: a path of 1023 bytes is shown, one of 1024 is left out.
+TEST_F(FsFile, DebugLeavesOutAPathThatDoesNotFitTheBuffer) {
+    const std::string base = std::filesystem::canonical(dir.path()).string();
+    // Directories of 200-byte names, then a file name that makes up the rest.
+    std::string deep = base;
+    while (deep.size() + 1 + 200 + 1 + 50 < 1023) {
+        deep += "/" + std::string(200, 'd');
+        ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    }
+    for (usize total : {usize{1023}, usize{1024}}) {
+        SCOPED_TRACE("length " + std::to_string(total));
+        const std::string p = deep + "/" + std::string(total - deep.size() - 1, 'f');
+        ASSERT_EQ(p.size(), total);
+        io::Result<File> f = File::create(path_of(p));
+        ASSERT_TRUE(f.is_ok());
+        const std::string shown = render<"{:?}">(f.value());
+        const std::string fd = std::to_string(f.value().as_raw_fd());
+        if (total == 1023)
+            EXPECT_EQ(shown, "File { fd: " + fd + ", path: \"" + p + "\", read: false, write: true }");
+        else
+            EXPECT_EQ(shown, "File { fd: " + fd + ", read: false, write: true }");
+    }
+}
+
 }  // namespace
 }  // namespace quon::fs

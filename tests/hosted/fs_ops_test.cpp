@@ -347,8 +347,9 @@ TEST_F(FsOps, APathHoldingANulByteReachesNoCall) {
     make("f");
     const std::string bad = std::string(dir / "f") + std::string(1, '\0') + "x";
     const path::Path nul = path_of(bad);
-    const path::Path good = path_of(dir / "f");
-    const path::Path other = path_of(dir / "g");
+    const std::string good_name = dir / "f", other_name = dir / "g";
+    const path::Path good = path_of(good_name);
+    const path::Path other = path_of(other_name);
     // A long one takes the allocating way and must fail the same.
     const std::string long_bad = std::string(500, 'a') + std::string(1, '\0');
     struct Case {

@@ -8,12 +8,14 @@
 // kernel for a path (following a final link or not) or a descriptor; 0, or −1
 // with `errno` set.
 //
-// Here every call is one `statx` asking for STATX_BASIC_STATS | STATX_BTIME,
-// and the record is zeroed before the call. It differs from the original in:
+// Here every call is one `statx` asking for STATX_BASIC_STATS | STATX_BTIME.
+// A successful call writes every field of the record, which has no padding,
+// so two records of one unchanged file compare equal byte for byte; a failed
+// call leaves it as it was. It differs from the original in:
 //   - width: `st_dev` and `st_rdev` hold the host's full 64-bit device
 //     numbers (the original's are 32-bit signed), `st_nlink` the 32-bit link
 //     count (16-bit there), `st_blksize` a 32-bit unsigned size (signed there);
-//     nothing is cut to the original's widths, so the record is not 144 bytes;
+//     nothing is cut to the original's widths, so the record is 160 bytes, not 144;
 //   - fields this system does not have: `st_flags`, `st_gen`, `st_lspare` and
 //     `st_qspare` are always 0;
 //   - fields a file system may not record: the kernel reports which fields
@@ -22,7 +24,10 @@
 //     then 0 with STATX_BTIME clear in the mask. Any other field not filled
 //     is 0 as well;
 //   - `st_mode` keeps the low 16 bits of the host's mode, which hold all of
-//     its type and permission bits.
+//     its type and permission bits, and is followed by two bytes of 0
+//     (`st_mode_spare`) where the original has none;
+//   - `statx_mask` ends the record, followed by four bytes of 0
+//     (`statx_spare`).
 //
 // The C library defines `st_atime`, `st_mtime` and `st_ctime` as macros
 // naming fields of its own record, which would rewrite the field names
@@ -44,6 +49,7 @@ namespace quon::sys::unix::compat {
 struct StatRecord {
     u64 st_dev;
     u16 st_mode;
+    u16 st_mode_spare;  // always 0
     u32 st_nlink;
     u64 st_ino;
     u32 st_uid;
@@ -64,8 +70,11 @@ struct StatRecord {
     u32 st_gen;      // always 0
     i32 st_lspare;   // always 0
     i64 st_qspare[2];  // always 0
-    u32 statx_mask;  // the STATX_* bits of the fields the kernel filled
+    u32 statx_mask;   // the STATX_* bits of the fields the kernel filled
+    u32 statx_spare;  // always 0
 };
+
+static_assert(sizeof(StatRecord) == 160, "the record has no padding");
 
 // The record of the file at `path`, following a final symbolic link.
 int stat(const char* path, StatRecord* out);

@@ -24,31 +24,11 @@ io::Result<Unit> checked(int r) {
     return Ok();
 }
 
-io::Result<FileAttr> attr_of(int r, const compat::StatRecord& record) {
-    if (r != 0) [[unlikely]]
-        return Err(io::Error::last_os_error());
-    return Ok(FileAttr(record));
-}
-
 path::PathBuf path_of(Vec<u8>&& bytes) {
     return path::PathBuf(ffi::OsString::from_vec(static_cast<Vec<u8>&&>(bytes)));
 }
 
 }  // namespace
-
-io::Result<FileAttr> stat(path::Path p) {
-    return sys_common::run_path_with_cstr(p, [](const char* c) {
-        compat::StatRecord record;
-        return attr_of(compat::stat(c, &record), record);
-    });
-}
-
-io::Result<FileAttr> lstat(path::Path p) {
-    return sys_common::run_path_with_cstr(p, [](const char* c) {
-        compat::StatRecord record;
-        return attr_of(compat::lstat(c, &record), record);
-    });
-}
 
 io::Result<Unit> unlink(path::Path p) {
     return sys_common::run_path_with_cstr(p, [](const char* c) { return checked(unix::unlink(c)); });

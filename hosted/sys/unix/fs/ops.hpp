@@ -6,13 +6,38 @@
 #include "base/core/types.hpp"
 #include "hosted/io/error.hpp"
 #include "hosted/path/path.hpp"
+#include "hosted/sys/unix/compat/stat.hpp"
 #include "hosted/sys/unix/fs/file_attr.hpp"
+#include "hosted/sys_common/small_c_string.hpp"
 
 namespace quon::sys::unix::fs {
 
-// `stat` (following a final link) and `lstat` (not following it).
-io::Result<FileAttr> stat(path::Path p);
-io::Result<FileAttr> lstat(path::Path p);
+namespace detail {
+template <class T>
+io::Result<T> attr_as(int r, const compat::StatRecord& record) {
+    if (r != 0) [[unlikely]]
+        return Err(io::Error::last_os_error());
+    return Ok(T(FileAttr(record)));
+}
+}  // namespace detail
+
+// `stat` (following a final link) and `lstat` (not following it). The
+// result is the attributes, or any type made from them (the public
+// `Metadata`), built in place.
+template <class T = FileAttr>
+io::Result<T> stat(path::Path p) {
+    return sys_common::run_path_with_cstr(p, [](const char* c) {
+        compat::StatRecord record;
+        return detail::attr_as<T>(compat::stat(c, &record), record);
+    });
+}
+template <class T = FileAttr>
+io::Result<T> lstat(path::Path p) {
+    return sys_common::run_path_with_cstr(p, [](const char* c) {
+        compat::StatRecord record;
+        return detail::attr_as<T>(compat::lstat(c, &record), record);
+    });
+}
 // `unlink`, `rmdir`.
 io::Result<Unit> unlink(path::Path p);
 io::Result<Unit> rmdir(path::Path p);
