@@ -1,6 +1,6 @@
 // The file system in one include: files and their open options, metadata,
-// permissions and file types, directory creation and the whole-path
-// operations, and the file-system queries of `Path`.
+// permissions and file types, directory creation, listing and removal, the
+// whole-path operations with copying, and the file-system queries of `Path`.
 #pragma once
 
 #include "hosted/fs/as_path.hpp"
@@ -10,4 +10,6 @@
 #include "hosted/fs/open_options.hpp"
 #include "hosted/fs/ops.hpp"
 #include "hosted/fs/permissions.hpp"
-// Directory listing, tree removal and copying join here.
+#include "hosted/fs/copy.hpp"
+#include "hosted/fs/read_dir.hpp"
+#include "hosted/fs/remove_dir_all.hpp"

@@ -31,7 +31,8 @@ namespace quon::fs {
 [[nodiscard]] io::Result<Unit> remove_file(AsPath p);
 // `rmdir`: an empty directory.
 [[nodiscard]] io::Result<Unit> remove_dir(AsPath p);
-// (the directory listing `read_dir`, `remove_dir_all` and `copy` join these)
+// `read_dir`, `remove_dir_all` and `copy` have headers of their own:
+// read_dir.hpp, remove_dir_all.hpp and copy.hpp.
 
 // `rename`: replaces an existing `to` of a compatible kind.
 [[nodiscard]] io::Result<Unit> rename(AsPath from, AsPath to);

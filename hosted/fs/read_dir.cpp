@@ -4,6 +4,19 @@
 
 namespace quon::fs {
 
+io::Result<Metadata> DirEntry::metadata() const {
+    io::Result<sys::unix::fs::FileAttr> attr = inner_.metadata();
+    if (attr.is_err()) return Err(static_cast<io::Error&&>(attr.error()));
+    return Ok(Metadata(attr.value()));
+}
+
+io::Result<FileType> DirEntry::file_type() const {
+    io::Result<sys::unix::fs::FileType> type = inner_.file_type();
+    if (type.is_err()) [[unlikely]]
+        return Err(static_cast<io::Error&&>(type.error()));
+    return Ok(FileType(type.value()));
+}
+
 Option<io::Result<DirEntry>> ReadDir::next() {
     Option<io::Result<sys::unix::fs::DirEntry>> next = inner_.next();
     if (next.is_none()) return None;
@@ -12,13 +25,19 @@ Option<io::Result<DirEntry>> ReadDir::next() {
     return Some(io::Result<DirEntry>(Ok(DirEntry(static_cast<sys::unix::fs::DirEntry&&>(entry.value())))));
 }
 
-io::Result<ReadDir> read_dir(path::Path p) {
-    io::Result<sys::unix::fs::ReadDir> inner = sys::unix::fs::readdir(p);
+io::Result<ReadDir> read_dir(AsPath p) {
+    io::Result<sys::unix::fs::ReadDir> inner = sys::unix::fs::readdir(p.get());
     if (inner.is_err()) return Err(static_cast<io::Error&&>(inner.error()));
     return Ok(ReadDir(static_cast<sys::unix::fs::ReadDir&&>(inner.value())));
 }
 
 }  // namespace quon::fs
+
+namespace quon::path {
+
+io::Result<fs::ReadDir> Path::read_dir() const { return fs::read_dir(*this); }
+
+}  // namespace quon::path
 
 namespace quon::fmt {
 

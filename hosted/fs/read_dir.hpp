@@ -13,9 +13,12 @@
 #include "base/option/option.hpp"
 #include "hosted/env/cursor.hpp"
 #include "hosted/ffi/os_str.hpp"
+#include "hosted/fs/as_path.hpp"
+#include "hosted/fs/metadata.hpp"
+#include "hosted/fs/permissions.hpp"
 #include "hosted/io/error.hpp"
 #include "hosted/path/path.hpp"
-#include "hosted/sys/unix/fs_read_dir.hpp"
+#include "hosted/sys/unix/fs/read_dir.hpp"
 
 namespace quon::fs {
 
@@ -28,7 +31,12 @@ public:
     [[nodiscard]] path::PathBuf path() const { return inner_.path(); }
     // A copy of the name's bytes.
     [[nodiscard]] ffi::OsString file_name() const { return inner_.file_name(); }
-    // The inode number the directory records for the name.
+    // `lstat` of `path()`: a symbolic link is described itself.
+    [[nodiscard]] io::Result<Metadata> metadata() const;
+    // The type the directory recorded for the name, without a system call;
+    // `lstat` of `path()` only where the file system records none.
+    [[nodiscard]] io::Result<FileType> file_type() const;
+    // Platform extension: the inode number the directory records for the name.
     [[nodiscard]] u64 ino() const { return inner_.ino(); }
 
     const sys::unix::fs::DirEntry& as_inner() const { return inner_; }
@@ -60,7 +68,7 @@ private:
 // A listing of the directory `p`: the error of `opendir`, or
 // "data provided contains a nul byte" (before any call) for a path with a 0
 // byte.
-[[nodiscard]] io::Result<ReadDir> read_dir(path::Path p);
+[[nodiscard]] io::Result<ReadDir> read_dir(AsPath p);
 
 }  // namespace quon::fs
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "base/core/types.hpp"
+#include "hosted/fs/as_path.hpp"
 #include "hosted/io/error.hpp"
-#include "hosted/path/path.hpp"
 
 namespace quon::fs {
 
@@ -12,6 +12,6 @@ namespace quon::fs {
 // entry, never followed, even when the tree changes during the walk. The
 // first failure ends the removal and is returned; what was removed before
 // stays removed.
-[[nodiscard]] io::Result<Unit> remove_dir_all(path::Path p);
+[[nodiscard]] io::Result<Unit> remove_dir_all(AsPath p);
 
 }  // namespace quon::fs

@@ -32,6 +32,7 @@
 
 namespace quon::fs {
 class Metadata;
+class ReadDir;
 }  // namespace quon::fs
 
 namespace quon::path {
@@ -119,7 +120,8 @@ public:
     [[nodiscard]] io::Result<fs::Metadata> symlink_metadata() const;
     [[nodiscard]] io::Result<PathBuf> canonicalize() const;
     [[nodiscard]] io::Result<PathBuf> read_link() const;
-    // (the directory listing `read_dir` joins these)
+    // The listing of this directory (see `fs::read_dir`).
+    [[nodiscard]] io::Result<fs::ReadDir> read_dir() const;
     [[nodiscard]] bool exists() const;
     [[nodiscard]] bool is_file() const;
     [[nodiscard]] bool is_dir() const;

@@ -3,6 +3,7 @@
 // entry keeps alive, and a failing read that is reported once and ends the
 // listing.
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -12,11 +13,14 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "hosted/fs/fs.hpp"
 #include "hosted/fs/read_dir.hpp"
+#include "hosted/sys/unix/fs/read_dir.hpp"
 #include "hosted/sys/unix/fault_control.hpp"
 #include "support/dir_fixture.hpp"
 #include "support/string_sink.hpp"
@@ -112,6 +116,106 @@ TEST(FsDirTest, EntryPathsJoinTheRootAsGiven) {
         ++seen;
     }
     EXPECT_EQ(seen, raw_names("/").size());
+}
+
+// One entry of every kind the tests can make without special rights.
+struct KindsFixture {
+    TempDir tmp;
+    KindsFixture() {
+        test::write_file(tmp / "file", "1234");
+        EXPECT_EQ(::mkdir((tmp / "dir").c_str(), 0755), 0);
+        EXPECT_EQ(::symlink("file", (tmp / "link").c_str()), 0);
+        EXPECT_EQ(::symlink("nowhere", (tmp / "dangling").c_str()), 0);
+        EXPECT_EQ(::mkfifo((tmp / "fifo").c_str(), 0644), 0);
+        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = tmp / "socket";
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(s);
+    }
+};
+
+mode_t lstat_type(const std::string& path) {
+    struct stat s;
+    EXPECT_EQ(::lstat(path.c_str(), &s), 0) << path;
+    return s.st_mode & S_IFMT;
+}
+
+mode_t type_bits(FileType t) { return t.as_inner().mode() & S_IFMT; }
+
+TEST(FsDirTest, FileTypesComeFromTheRecordWithoutACallAndMatchLstat) {
+    KindsFixture kinds;
+    io::Result<ReadDir> listing = read_dir(path_of(kinds.tmp.str()));
+    ASSERT_TRUE(listing.is_ok());
+    usize seen = 0;
+    for (io::Result<DirEntry>& e : listing.value()) {
+        ASSERT_TRUE(e.is_ok());
+        const std::string path = bytes_of(e.value().path());
+        io::Result<FileType> type = Err(io::Error(io::ErrorKind::Other));
+        {
+            fault::Scope scope;
+            fault::record();
+            type = e.value().file_type();
+            usize calls = 0;
+            (void)fault::records(calls);
+            EXPECT_EQ(calls, 0u) << path;
+        }
+        ASSERT_TRUE(type.is_ok());
+        EXPECT_EQ(type_bits(type.value()), lstat_type(path)) << path;
+        // The entry's metadata describes a link itself.
+        io::Result<Metadata> meta = e.value().metadata();
+        ASSERT_TRUE(meta.is_ok()) << path;
+        EXPECT_EQ(type_bits(meta.value().file_type()), type_bits(type.value())) << path;
+        struct stat s;
+        ASSERT_EQ(::lstat(path.c_str(), &s), 0);
+        EXPECT_EQ(meta.value().st_ino(), static_cast<u64>(s.st_ino));
+        EXPECT_EQ(meta.value().len(), static_cast<u64>(s.st_size));
+        ++seen;
+    }
+    EXPECT_EQ(seen, 6u);
+}
+
+TEST(FsDirTest, AnUnknownRecordTypeFallsBackToLstatOfThePath) {
+    KindsFixture kinds;
+    const path::PathBuf root = test::path_of(kinds.tmp.str()).to_path_buf();
+    DIR* stream = ::opendir(kinds.tmp.str().c_str());
+    ASSERT_NE(stream, nullptr);
+    const sync::Shared<sys::unix::fs::InnerReadDir> shared =
+        sync::Shared<sys::unix::fs::InnerReadDir>::make(sys::unix::fs::InnerReadDir{sys::unix::fs::Dir(stream), root});
+    for (const char* name : {"file", "dir", "link", "fifo", "socket"}) {
+        for (const unsigned char recorded : {static_cast<unsigned char>(DT_UNKNOWN), static_cast<unsigned char>(42)}) {
+            dirent record{};
+            std::strcpy(record.d_name, name);
+            record.d_type = recorded;
+            const sys::unix::fs::DirEntry entry(record, shared);
+            fault::Scope scope;
+            fault::record();
+            io::Result<sys::unix::fs::FileType> type = entry.file_type();
+            EXPECT_EQ(fault::count_of(Call::Statx), 1u) << name;
+            ASSERT_TRUE(type.is_ok()) << name;
+            EXPECT_EQ(type.value().mode() & S_IFMT, lstat_type(kinds.tmp / name)) << name;
+        }
+    }
+    // A name that has gone by then gives the error of the query.
+    dirent record{};
+    std::strcpy(record.d_name, "gone");
+    io::Result<sys::unix::fs::FileType> type = sys::unix::fs::DirEntry(record, shared).file_type();
+    ASSERT_TRUE(type.is_err());
+    EXPECT_EQ(type.error().raw_os_error(), Option<i32>(Some(ENOENT)));
+}
+
+TEST(FsDirTest, PathReadDirListsTheSameDirectory) {
+    TempDir tmp;
+    test::write_file(tmp / "only", "");
+    const path::PathBuf root = test::path_of(tmp.str()).to_path_buf();
+    io::Result<ReadDir> listing = root.as_path().read_dir();
+    ASSERT_TRUE(listing.is_ok());
+    Option<io::Result<DirEntry>> e = listing.value().next();
+    ASSERT_TRUE(e.is_some() && e.value().is_ok());
+    EXPECT_EQ(bytes_of(e.value().value().file_name()), "only");
+    EXPECT_TRUE(listing.value().next().is_none());
 }
 
 TEST(FsDirTest, InodeNumbersAreTheDirectorysOwn) {

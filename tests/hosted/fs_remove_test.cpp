@@ -102,7 +102,7 @@ TEST(FsRemoveTest, TheFirstFailureEndsTheWalkAndEveryLevelIsClosed) {
     };
     const Case cases[] = {
         {Call::Unlinkat, 0, EACCES}, {Call::Unlinkat, 2, EBUSY}, {Call::Openat, 1, EMFILE},
-        {Call::Fdopendir, 1, ENOMEM}, {Call::Readdir, 4, EIO},  {Call::Fstatat, 0, EIO},
+        {Call::Fdopendir, 1, ENOMEM}, {Call::Readdir, 4, EIO},  {Call::Statx, 0, EIO},
     };
     for (const Case& c : cases) {
         TempDir tmp;

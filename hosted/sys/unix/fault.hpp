@@ -88,7 +88,6 @@ enum class Call : u8 {
     Readdir,
     Closedir,
     Openat,
-    Fstatat,
     Unlinkat,
     CopyFileRange,
     Sendfile,

@@ -7,7 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include "base/core/types.hpp"
@@ -68,14 +68,6 @@ inline int openat(int dirfd, const char* path, int flags, mode_t mode = 0) {
     if (fault::Verdict v = fault::before(fault::Call::Openat, static_cast<u64>(flags)); v.error != 0) [[unlikely]]
         return detail::dir_failure(v.error, -1);
     return ::openat(dirfd, path, flags, mode);
-}
-
-// `stat` of `path` relative to `dirfd` into `*record`: 0, or −1 with `errno`
-// set. The flags are recorded.
-inline int fstatat(int dirfd, const char* path, struct stat* record, int flags) {
-    if (fault::Verdict v = fault::before(fault::Call::Fstatat, static_cast<u64>(flags)); v.error != 0) [[unlikely]]
-        return detail::dir_failure(v.error, -1);
-    return ::fstatat(dirfd, path, record, flags);
 }
 
 // Removes the name `path` relative to `dirfd`; AT_REMOVEDIR removes an empty

@@ -2,15 +2,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "heap/vec/vec.hpp"
 #include "hosted/sys/unix/calls/copy.hpp"
-#include "hosted/sys/unix/calls/dir.hpp"
 #include "hosted/sys/unix/calls/fs.hpp"
 #include "hosted/sys/unix/calls/io.hpp"
 #include "hosted/sys/unix/compat/error.hpp"
+#include "hosted/sys/unix/compat/stat.hpp"
 
 namespace quon::sys::unix::compat {
 
@@ -143,9 +141,9 @@ bool copy_xattrs(int from, int to) {
 
 // Gives `to` the permission bits and times of `source`; false with `errno`
 // set on failure.
-bool copy_stat(int to, const struct stat& source) {
-    if (unix::fchmod(to, source.st_mode & 07777) != 0) return false;
-    const timespec times[2] = {source.st_atim, source.st_mtim};
+bool copy_stat(int to, const StatRecord& source) {
+    if (unix::fchmod(to, source.st_mode & 07777u) != 0) return false;
+    const timespec times[2] = {{source.st_atime, source.st_atime_nsec}, {source.st_mtime, source.st_mtime_nsec}};
     return unix::futimens(to, times) == 0;
 }
 
@@ -171,9 +169,9 @@ int copyfile_state_get(copyfile_state_t state, u32 flag, void* result) {
 }
 
 int fcopyfile(int from, int to, copyfile_state_t state, copyfile_flags_t flags) {
-    struct stat source;
+    StatRecord source;
     // The times as the source had them before the data copy read it.
-    if ((flags & COPYFILE_STAT) != 0 && unix::fstatat(from, "", &source, AT_EMPTY_PATH) != 0) return -1;
+    if ((flags & COPYFILE_STAT) != 0 && fstat(from, &source) != 0) return -1;
     i64 ignored = 0;
     i64& copied = state != nullptr ? state->copied : ignored;
     if ((flags & COPYFILE_DATA) != 0 && !copy_data(from, to, copied)) return -1;

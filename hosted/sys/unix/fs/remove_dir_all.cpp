@@ -1,13 +1,14 @@
-#include "hosted/sys/unix/fs_remove_dir_all.hpp"
+#include "hosted/sys/unix/fs/remove_dir_all.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
-#include "hosted/ffi/c_str.hpp"
 #include "hosted/sys/unix/calls/dir.hpp"
 #include "hosted/sys/unix/calls/io.hpp"
 #include "hosted/sys/unix/compat/readdir_r.hpp"
-#include "hosted/sys/unix/fs_read_dir.hpp"
+#include "hosted/sys/unix/compat/stat.hpp"
+#include "hosted/sys/unix/fs/file_attr.hpp"
+#include "hosted/sys/unix/fs/read_dir.hpp"
+#include "hosted/sys_common/small_c_string.hpp"
 
 namespace quon::sys::unix::fs {
 
@@ -26,9 +27,9 @@ bool is_dot_or_dot_dot(const char* name) {
 // (not following a link).
 io::Result<bool> is_directory(int dir, const compat::dirent& entry) {
     if (entry.d_type != DT_UNKNOWN) return Ok(entry.d_type == DT_DIR);
-    struct stat status;
-    if (unix::fstatat(dir, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return Err(io::Error::last_os_error());
-    return Ok(S_ISDIR(status.st_mode));
+    compat::StatRecord status;
+    if (compat::fstatat(dir, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return Err(io::Error::last_os_error());
+    return Ok(FileType::from_mode(status.st_mode).is_dir());
 }
 
 // Empties the directory `name` of the directory `parent` and removes it.
@@ -69,17 +70,15 @@ io::Result<Unit> remove_tree_at(int parent, const char* name) {
 }  // namespace
 
 io::Result<Unit> remove_dir_all(path::Path p) {
-    Result<ffi::CString, ffi::NulError> c_path = ffi::CString::new_(p.as_bytes());
-    if (c_path.is_err()) [[unlikely]]
-        return Err(io::from(static_cast<ffi::NulError&&>(c_path.error())));
-    const char* top = c_path.value().as_ptr();
-    struct stat status;
-    if (unix::fstatat(AT_FDCWD, top, &status, AT_SYMLINK_NOFOLLOW) != 0) return last_failure();
-    if (S_ISLNK(status.st_mode)) {
-        if (unix::unlinkat(AT_FDCWD, top, 0) != 0) return last_failure();
-        return Ok();
-    }
-    return remove_tree_at(AT_FDCWD, top);
+    return sys_common::run_path_with_cstr(p, [](const char* top) -> io::Result<Unit> {
+        compat::StatRecord status;
+        if (compat::lstat(top, &status) != 0) return last_failure();
+        if (FileType::from_mode(status.st_mode).is_symlink()) {
+            if (unix::unlinkat(AT_FDCWD, top, 0) != 0) return last_failure();
+            return Ok();
+        }
+        return remove_tree_at(AT_FDCWD, top);
+    });
 }
 
 }  // namespace quon::sys::unix::fs

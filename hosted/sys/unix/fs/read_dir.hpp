@@ -20,6 +20,7 @@
 #include "hosted/path/path.hpp"
 #include "hosted/sync/shared.hpp"
 #include "hosted/sys/unix/compat/readdir_r.hpp"
+#include "hosted/sys/unix/fs/file_attr.hpp"
 
 namespace quon::sys::unix::fs {
 
@@ -59,11 +60,17 @@ public:
     // A copy of the name.
     [[nodiscard]] ffi::OsString file_name() const { return ffi::OsString(ffi::OsStr::from_bytes(name_bytes())); }
     [[nodiscard]] u64 ino() const { return entry_.d_ino; }
-    // The record's type byte (a DT_ value).
-    [[nodiscard]] u8 d_type() const { return entry_.d_type; }
+    // `lstat` of `path()`: a symbolic link is described itself.
+    [[nodiscard]] io::Result<FileAttr> metadata() const;
+    // From the record's type without a call when the directory recorded
+    // one; otherwise (DT_UNKNOWN, or a value this code does not know) the
+    // type from `lstat` of `path()`.
+    [[nodiscard]] io::Result<FileType> file_type() const;
     const compat::dirent& raw() const { return entry_; }
 
 private:
+    [[gnu::cold]] io::Result<FileType> file_type_slow() const;
+
     compat::dirent entry_;
     sync::Shared<InnerReadDir> dir_;
 };
