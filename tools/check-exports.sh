@@ -9,6 +9,8 @@ symbols=(
   __qg_oom __qdl_oom quon_oom
   quon_begin_unwind __quon_drop_panic __quon_foreign_exception
 )
+# The per-thread hash keys, read by code inlined into programs.
+symbols+=(__quon_hash_keys_getit)
 exported=$(nm -D --defined-only "$lib" | awk '{print $3}')
 status=0
 for s in "${symbols[@]}"; do

@@ -10,6 +10,8 @@ packages=(
   libfmt-dev libdouble-conversion-dev libfast-float-dev libutfcpp-dev
   libsimdjson-dev libicu-dev pdqsort-dev libabsl-dev
 )
+# Hashing: the SipHash reference of the tests and benchmarks.
+packages+=(libhighwayhash-dev)
 
 missing=()
 for p in "${packages[@]}"; do

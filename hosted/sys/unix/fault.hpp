@@ -118,6 +118,8 @@ enum class Call : u8 {
     Fsetxattr,
     Futimens,
     Dlsym,
+    // Random bytes for the hash keys.
+    Getentropy,
     COUNT,
 };
 
