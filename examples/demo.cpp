@@ -171,6 +171,31 @@ int main() {
         println<"captured {} bytes: {:?}">(captured->len(), String::from_utf8_lossy(captured->as_slice()));
     }
 
+    println<"== files and directories">();
+    const path::PathBuf scratch = env::temp_dir().as_path().join(path::Path(str("quon-demo-files")));
+    (void)fs::remove_dir_all(scratch);
+    fs::create_dir_all(scratch.as_path().join(path::Path(str("nested/deeper")))).unwrap();
+    const path::PathBuf note = scratch.as_path().join(path::Path(str("note.txt")));
+    fs::write(note, str("written by the demo\n")).unwrap();
+    println<"read back {:?}">(fs::read_to_string(note).unwrap());
+    const fs::Metadata meta = fs::metadata(note).unwrap();
+    println<"{} bytes, a file: {}, mode {:o}">(meta.len(), meta.is_file(), meta.permissions().mode() & 0777);
+    println<"copied {} bytes">(fs::copy(note, scratch.as_path().join(path::Path(str("copy.txt")))).unwrap());
+    Vec<String> names;
+    fs::ReadDir listing = fs::read_dir(scratch).unwrap();
+    for (Option<io::Result<fs::DirEntry>> e = listing.next(); e.is_some(); e = listing.next())
+        names.push(String::from_utf8_lossy(e.value().unwrap().file_name().as_bytes()).into_owned());
+    slice::sort_by(names.as_mut_slice(), [](const String& a, const String& b) { return a.as_str() < b.as_str(); });
+    println<"listing: {:?}">(names);
+    fs::remove_dir_all(scratch).unwrap();
+    println<"after remove_dir_all it exists: {}">(path::Path(scratch.as_path()).exists());
+
+    println<"== hashing">();
+    collections::hash::DefaultHasher zero_keys = collections::hash::DefaultHasher::new_();
+    zero_keys.write(Slice<const u8>(reinterpret_cast<const u8*>("abc"), 3));
+    println<"SipHash-1-3 of \"abc\" under zero keys: {:016x}; {:?}">(zero_keys.finish(), zero_keys);
+    println<"[{:>22?}] keys stay secret">(collections::hash::RandomState::new_());
+
     println<"== network addresses and loopback sockets">();
     const net::Ipv6Addr compressed = net::Ipv6Addr::from_str("2001:db8:0:0:1:0:0:1").unwrap();
     const net::Ipv6Addr mapped = net::Ipv6Addr::from_str("::ffff:192.0.2.1").unwrap();
