@@ -1,0 +1,81 @@
+#include "hosted/panicking/panicking.hpp"
+
+#include "base/fmt/basic_impls.hpp"
+#include "base/fmt/fmt.hpp"
+#include "base/panic/panic_info.hpp"
+#include "base/panicking/entry.hpp"
+#include "hosted/panic/catch_unwind.hpp"
+#include "hosted/panicking/hook_slot.hpp"
+#include "hosted/panicking/panic_count.hpp"
+#include "hosted/panicking/payloads.hpp"
+#include "hosted/sys_common/backtrace.hpp"
+#include "hosted/sys_common/rwlock.hpp"
+#include "hosted/sys_common/util.hpp"
+#include "hosted/unwind/entry.hpp"
+
+namespace quon::panicking {
+
+namespace {
+
+// Ends the process at once: no hook, no unwinding, no flushing.
+[[noreturn, gnu::cold, gnu::noinline]] void trap(const fmt::Arguments& reason) {
+    sys_common::util::dumb_print(reason);
+    __builtin_trap();
+}
+
+}  // namespace
+
+void begin_panic(str text, Location loc) {
+    sys_common::backtrace::__quon_end_short_backtrace([&] {
+        BeginPanicPayload payload(text);
+        quon_panic_with_hook(payload, nullptr, loc);
+    });
+    __builtin_unreachable();
+}
+
+void begin_panic_fmt(const fmt::Arguments& arguments, Location loc) {
+    const AnyValue<NoPayload> placeholder{NoPayload{}};
+    const PanicInfo info(placeholder, &arguments, loc);
+    quon_begin_unwind(&info);
+}
+
+void quon_panic_with_hook(BoxMeUp& payload, const fmt::Arguments* message, const Location& location) {
+    const usize panics = panic_count::increase();
+    // The hook of a nested panic panicked: running it again would only
+    // repeat that.
+    if (panics > 2) trap(fmt::format_args<"thread panicked while processing panic. aborting.\n">());
+    {
+        const sys_common::StaticRWLock::ReadGuard guard = HOOK_LOCK.read();
+        const PanicInfo info(payload.get(), message, location);
+        run_hook(info);
+    }
+    // A destructor panicked while this thread unwound: the first panic
+    // cannot go on, and the second cannot unwind through it.
+    if (panics > 1) trap(fmt::format_args<"thread panicked while panicking. aborting.\n">());
+    quon_panic(payload);
+}
+
+void quon_panic(BoxMeUp& payload) {
+    const u32 code = __quon_start_panic(&payload);
+    sys_common::util::abort(fmt::format_args<"failed to initiate panic, error {}">(code));
+}
+
+void quon_panic_without_hook(PayloadBox payload) {
+    (void)panic_count::increase();
+    RewrapBox rewrap(payload);
+    quon_panic(rewrap);
+}
+
+PayloadBox try_cleanup(void* exception) {
+    const PayloadBox payload = __quon_panic_cleanup(exception);
+    panic_count::decrease();
+    return payload;
+}
+
+}  // namespace quon::panicking
+
+namespace quon::panic {
+
+void resume_unwind(Payload payload) { panicking::quon_panic_without_hook(static_cast<Payload&&>(payload).into_raw()); }
+
+}  // namespace quon::panic
