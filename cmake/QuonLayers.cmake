@@ -1,6 +1,6 @@
 # quon_layer(name [lower layers...])
 #
-# Creates the object library quon_<name> from every .cpp and .S under <name>/ and an
+# Creates the object library quon_<name> from every .cpp under <name>/ and an
 # interface target quon_<name>_interface carrying its include root. The root
 # is a directory of links that holds this layer and the layers below it only:
 # a header of a higher layer is simply not found.
@@ -24,7 +24,7 @@ function(quon_layer name)
     target_link_libraries(quon_${name}_interface INTERFACE quon_${lower}_interface)
   endforeach()
 
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/*.cpp ${PROJECT_SOURCE_DIR}/${name}/*.S)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/*.cpp)
   add_library(quon_${name} OBJECT ${sources})
   # Only this layer's own root: the roots of lower layers would not add
   # anything, and the roots of higher layers are never reachable from here.

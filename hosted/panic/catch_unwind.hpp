@@ -31,7 +31,7 @@
 #include "base/core/types.hpp"
 #include "base/result/result.hpp"
 #include "hosted/panic/payload.hpp"
-#include "hosted/unwind/entry.hpp"
+#include "hosted/unwind/catch_frame.hpp"
 
 namespace quon::panicking {
 
@@ -50,24 +50,46 @@ namespace detail {
 template <class R>
 using Returned = std::conditional_t<std::is_void_v<R>, Unit, R>;
 
-// `F` as `catch_unwind` received it: the callable is invoked as an lvalue
-// or an rvalue accordingly.
+// The callable and the slot of its value, handed to the catch frame as one
+// pointer. A callable passed as an lvalue is called in place; one passed as
+// an rvalue is moved in first (and called as an rvalue), which saves the
+// call one indirection.
 template <class F, class T>
 struct TryData {
-    std::remove_reference_t<F>* f;
+    static constexpr bool IN_PLACE = std::is_lvalue_reference_v<F>;
+    using Held = std::conditional_t<IN_PLACE, std::remove_reference_t<F>*, std::remove_cvref_t<F>>;
+
+    Held held;
     union {
-        T value;  // constructed when `f` returned
+        T value;  // constructed when the callable returned
     };
-    explicit TryData(std::remove_reference_t<F>* f_) : f(f_) {}
+
+    explicit TryData(F&& f) : held(hold(static_cast<F&&>(f))) {}
     ~TryData() {}
+
+    static Held hold(F&& f) {
+        if constexpr (IN_PLACE) {
+            return &f;
+        } else {
+            return Held(static_cast<F&&>(f));
+        }
+    }
+
+    decltype(auto) invoke() {
+        if constexpr (IN_PLACE) {
+            return (*held)();
+        } else {
+            return static_cast<Held&&>(held)();
+        }
+    }
 
     static void call(void* raw) {
         TryData& data = *static_cast<TryData*>(raw);
         if constexpr (std::is_void_v<std::invoke_result_t<F&&>>) {
-            static_cast<F&&>(*data.f)();
+            data.invoke();
             ::new (static_cast<void*>(&data.value)) T();
         } else {
-            ::new (static_cast<void*>(&data.value)) T(static_cast<F&&>(*data.f)());
+            ::new (static_cast<void*>(&data.value)) T(data.invoke());
         }
     }
 };
@@ -76,12 +98,13 @@ struct TryData {
 
 // Runs `f()`. Its value when it returns; the payload when a panic unwinds
 // out of it, in which case the panic has ended on this thread (`panicking()`
-// is false again).
+// is false again). An lvalue `f` is called in place, an rvalue one is moved
+// into the call's frame first.
 template <class F>
 auto catch_unwind(F&& f) -> Result<detail::Returned<std::invoke_result_t<F&&>>, Payload> {
     using T = detail::Returned<std::invoke_result_t<F&&>>;
     using Data = detail::TryData<F, T>;
-    Data data(&f);
+    Data data(static_cast<F&&>(f));
     void* exception = nullptr;
     if (__quon_try(&Data::call, &data, &exception) == 0) [[likely]] {
         Result<T, Payload> result = Ok(static_cast<T&&>(data.value));

@@ -4,7 +4,8 @@
 // A panic travels up the stack as an exception of the system unwinder. It
 // is raised by `__quon_start_panic`, passes every frame (running the
 // cleanups of those built with exceptions), and stops in the first frame
-// that catches: the library's catch frame `__quon_try`, or a C++ handler.
+// that catches: the catch frame `__quon_try` (catch_frame.hpp), or a C++
+// handler.
 #pragma once
 
 #include "base/core/types.hpp"
@@ -30,11 +31,5 @@ quon::sys::unix::unwind::ReasonCode quon_eh_personality(int version, quon::sys::
                                                         quon::u64 exception_class,
                                                         quon::sys::unix::unwind::ExceptionHeader* exception,
                                                         quon::sys::unix::unwind::Context* context);
-
-// The catch frame: calls `f(data)`. Returns 0 when `f` returned, and 1 when
-// an exception unwound out of it, which is then stored in `*exception` for
-// `__quon_panic_cleanup`. Its unwind information names `quon_eh_personality`
-// and marks the call of `f` as catching.
-int __quon_try(void (*f)(void* data), void* data, void** exception);
 
 }

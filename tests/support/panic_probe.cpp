@@ -37,13 +37,15 @@
 #include "hosted/sys_common/backtrace.hpp"
 #include "hosted/sys_common/thread_info.hpp"
 #include "hosted/thread/mod.hpp"
+// Also the data word through which the frame below names the personality routine.
+#include "hosted/unwind/catch_frame.hpp"
 
 extern "C" void quon_probe_bad_table_frame(void (*f)(void*), void* data);
 
 // Calls f(data) in a frame whose table names the library's personality
 // routine and uses call-site encoding 0x05, which no reader knows.
 asm(R"(
-    .text
+    .pushsection .text
     .globl  quon_probe_bad_table_frame
     .type   quon_probe_bad_table_frame, @function
     .p2align 4
@@ -72,15 +74,7 @@ quon_probe_bad_table_frame:
     .uleb128 4
     .byte   0, 0, 0, 0
 
-    .hidden DW.ref.quon_eh_personality
-    .weak   DW.ref.quon_eh_personality
-    .section .data.rel.local.DW.ref.quon_eh_personality, "awG", @progbits, DW.ref.quon_eh_personality, comdat
-    .p2align 3
-    .type   DW.ref.quon_eh_personality, @object
-    .size   DW.ref.quon_eh_personality, 8
-DW.ref.quon_eh_personality:
-    .quad   quon_eh_personality
-    .text
+    .popsection
 )");
 
 namespace {

@@ -16,6 +16,8 @@
 #pragma once
 
 #include "base/core/types.hpp"
+// Also the data word through which the frames name the personality routine.
+#include "hosted/unwind/catch_frame.hpp"
 
 extern "C" {
 using QuonTestCleanupFn = void (*)(void* data, quon::usize register0, quon::usize register1);
@@ -24,7 +26,7 @@ void quon_test_trap_frame(QuonTestCleanupFn on_cleanup, void* data);
 }
 
 asm(R"(
-    .text
+    .pushsection .text
     .globl  quon_test_cleanup_frame
     .type   quon_test_cleanup_frame, @function
     .p2align 4
@@ -131,13 +133,5 @@ quon_test_trap_frame:
     .uleb128 0
 .Lqtt_cs_end:
 
-    .hidden DW.ref.quon_eh_personality
-    .weak   DW.ref.quon_eh_personality
-    .section .data.rel.local.DW.ref.quon_eh_personality, "awG", @progbits, DW.ref.quon_eh_personality, comdat
-    .p2align 3
-    .type   DW.ref.quon_eh_personality, @object
-    .size   DW.ref.quon_eh_personality, 8
-DW.ref.quon_eh_personality:
-    .quad   quon_eh_personality
-    .text
+    .popsection
 )");
