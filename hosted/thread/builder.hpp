@@ -66,9 +66,13 @@ struct ThreadMain {
         const Option<ffi::CStr> name = their_thread.cname();
         if (name.is_some()) sys::unix::thread::Thread::set_name(name.value());
         sys_common::thread_info::set(sys::unix::thread::guard::current(), static_cast<Thread&&>(their_thread));
-        // A short backtrace of a panic on this thread ends at the marker.
-        their_packet->result =
-            Some(panic::catch_unwind([this] { return sys_common::backtrace::__quon_begin_short_backtrace(f); }));
+        // The function is consumed inside the catch, so that a panic in its
+        // destructor reaches the join handle too; a short backtrace of a
+        // panic on this thread ends at the marker.
+        their_packet->result = Some(panic::catch_unwind([this] {
+            F consumed(static_cast<F&&>(f));
+            return sys_common::backtrace::__quon_begin_short_backtrace(consumed);
+        }));
     }
 };
 

@@ -1,7 +1,6 @@
 // Reading a frame's language-specific data area (LSDA): the call-site table
-// that compilers emit into `.gcc_except_table`, in the layout of the LSB
-// exception-handling specification, and the DWARF exception-header pointer
-// encodings its fields use.
+// that compilers emit into `.gcc_except_table`, and the DWARF
+// exception-header pointer encodings its fields use.
 //
 // The table is read in place, front to back, with unaligned little-endian
 // loads; nothing is copied or allocated. Types are not analysed: a

@@ -142,12 +142,17 @@ TEST_F(PanicCatchTest, AFormattedMessageIsRenderedOnce) {
     EXPECT_EQ(formats, 1);
 }
 
-TEST_F(PanicCatchTest, AFixedLibraryMessageIsStatic) {
+TEST_F(PanicCatchTest, TheHostedEntryPoints) {
+    // A fixed message of the library: a static text, with no message.
     Result<Unit, Payload> r = catch_unwind([] { panicking::begin_panic("fixed message"); });
     ASSERT_TRUE(r.is_err());
     EXPECT_TRUE(r.error().is<str>());
     EXPECT_EQ(text_of(r.error()), "fixed message");
     EXPECT_EQ(seen().at(0).message, "fixed message");
+    // A formatted one.
+    Result<Unit, Payload> f = catch_unwind([] { panicking::begin_panic_fmt(fmt::format_args<"{} of {}">(1, 2)); });
+    EXPECT_TRUE(f.error().is<String>());
+    EXPECT_EQ(text_of(f.error()), "1 of 2");
 }
 
 struct Custom {
@@ -396,6 +401,16 @@ TEST_F(PanicCatchTest, ABufferedWriterWhoseInnerWriterPanickedWritesNothingMore)
     EXPECT_EQ(log, std::vector<std::string>{"abc"});
 }
 
+// Panics when destroyed, unless moved from.
+struct PanicsWhenDropped {
+    bool armed = true;
+    PanicsWhenDropped() = default;
+    PanicsWhenDropped(PanicsWhenDropped&& other) noexcept : armed(other.armed) { other.armed = false; }
+    ~PanicsWhenDropped() noexcept(false) {
+        if (armed) panicking::panic("dropped");
+    }
+};
+
 TEST_F(PanicCatchTest, ASpawnedThreadsPanicReachesJoin) {
     sync::Mutex<int> shared(0);
     auto handle = thread::Builder()
@@ -421,6 +436,13 @@ TEST_F(PanicCatchTest, ASpawnedThreadsPanicReachesJoin) {
     EXPECT_EQ(c.error().downcast_ref<Custom>()->value, 7);
     auto calm = thread::spawn([] { return 5; });
     EXPECT_EQ(static_cast<decltype(calm)&&>(calm).join().unwrap(), 5);
+
+    // The function is consumed on the thread, inside the catch: a panic in
+    // its destructor reaches join as well.
+    auto dropping = thread::spawn([bomb = PanicsWhenDropped{}] { return bomb.armed; });
+    thread::JoinResult<bool> d = static_cast<decltype(dropping)&&>(dropping).join();
+    ASSERT_TRUE(d.is_err());
+    EXPECT_EQ(text_of(d.error()), "dropped");
 }
 
 TEST_F(PanicCatchTest, TakeHookHandsTheCustomHookBackAndThenTheDefault) {
