@@ -1,7 +1,7 @@
 // Catching and resuming panics from C++.
 //
 //     Result<int, panic::Payload> r = panic::catch_unwind([] { return compute(); });
-//     if (r.is_err()) { ... r.error().as_str() ... panic::resume_unwind(std::move(r.error())); }
+//     if (r.is_err()) { ... r.error().as_str() ... panic::resume_unwind(static_cast<panic::Payload&&>(r.error())); }
 //
 // A panic travels as an exception of the system unwinder. Between the panic
 // and the catch, every frame built with exceptions runs its destructors

@@ -1,7 +1,7 @@
 // The panic handler: the single target of every freestanding panic.
 #include "base/panic/panic_info.hpp"
 #include "base/panicking/entry.hpp"
-#include "hosted/panicking/panicking.hpp"
+#include "hosted/panicking/core.hpp"
 #include "hosted/panicking/payloads.hpp"
 #include "hosted/sys_common/backtrace.hpp"
 
@@ -18,13 +18,13 @@ extern "C" void quon_begin_unwind(const quon::PanicInfo* info) {
         if (text.is_some()) {
             if (info->payload().is<TransientText>()) {
                 TransientStrPayload payload(text.value());
-                quon_panic_with_hook(payload, &message, location);
+                panicking::detail::panic_with_hook(payload, &message, location);
             }
             StrPanicPayload payload(text.value());
-            quon_panic_with_hook(payload, &message, location);
+            panicking::detail::panic_with_hook(payload, &message, location);
         }
         FormatStringPayload payload(message);
-        quon_panic_with_hook(payload, &message, location);
+        panicking::detail::panic_with_hook(payload, &message, location);
     });
     __builtin_unreachable();
 }

@@ -5,15 +5,16 @@
 #include "base/panic/panic_info.hpp"
 #include "base/panicking/entry.hpp"
 #include "hosted/panic/catch_unwind.hpp"
-#include "hosted/panicking/hook_slot.hpp"
+#include "hosted/panicking/core.hpp"
 #include "hosted/panicking/panic_count.hpp"
 #include "hosted/panicking/payloads.hpp"
 #include "hosted/sys_common/backtrace.hpp"
-#include "hosted/sys_common/rwlock.hpp"
 #include "hosted/sys_common/util.hpp"
 #include "hosted/unwind/entry.hpp"
 
 namespace quon::panicking {
+
+namespace detail {
 
 namespace {
 
@@ -25,10 +26,20 @@ namespace {
 
 }  // namespace
 
+void abort_hook_panicked() { trap(fmt::format_args<"thread panicked while processing panic. aborting.\n">()); }
+
+void abort_panicked_while_panicking() { trap(fmt::format_args<"thread panicked while panicking. aborting.\n">()); }
+
+void failed_to_raise(u32 code) {
+    sys_common::util::abort(fmt::format_args<"failed to initiate panic, error {}">(code));
+}
+
+}  // namespace detail
+
 void begin_panic(str text, Location loc) {
     sys_common::backtrace::__quon_end_short_backtrace([&] {
         BeginPanicPayload payload(text);
-        quon_panic_with_hook(payload, nullptr, loc);
+        detail::panic_with_hook(payload, nullptr, loc);
     });
     __builtin_unreachable();
 }
@@ -40,30 +51,15 @@ void begin_panic_fmt(const fmt::Arguments& arguments, Location loc) {
 }
 
 void quon_panic_with_hook(BoxMeUp& payload, const fmt::Arguments* message, const Location& location) {
-    const usize panics = panic_count::increase();
-    // The hook of a nested panic panicked: running it again would only
-    // repeat that.
-    if (panics > 2) trap(fmt::format_args<"thread panicked while processing panic. aborting.\n">());
-    {
-        const sys_common::StaticRWLock::ReadGuard guard = HOOK_LOCK.read();
-        const PanicInfo info(payload.get(), message, location);
-        run_hook(info);
-    }
-    // A destructor panicked while this thread unwound: the first panic
-    // cannot go on, and the second cannot unwind through it.
-    if (panics > 1) trap(fmt::format_args<"thread panicked while panicking. aborting.\n">());
-    quon_panic(payload);
+    detail::panic_with_hook(payload, message, location);
 }
 
-void quon_panic(BoxMeUp& payload) {
-    const u32 code = __quon_start_panic(&payload);
-    sys_common::util::abort(fmt::format_args<"failed to initiate panic, error {}">(code));
-}
+void quon_panic(BoxMeUp& payload) { detail::raise(payload); }
 
 void quon_panic_without_hook(PayloadBox payload) {
     (void)panic_count::increase();
     RewrapBox rewrap(payload);
-    quon_panic(rewrap);
+    detail::raise(rewrap);
 }
 
 PayloadBox try_cleanup(void* exception) {

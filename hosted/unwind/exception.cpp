@@ -34,19 +34,17 @@ void exception_cleanup(ReasonCode, ExceptionHeader* header) {
     __quon_drop_panic();
 }
 
-}  // namespace quon::unwind
-
-extern "C" quon::u32 __quon_start_panic(quon::BoxMeUp* payload) {
-    using namespace quon;
-    using namespace quon::unwind;
-    const PayloadBox cause = payload->take_box();
+Exception* new_exception(PayloadBox cause) {
     void* storage = alloc::Global().allocate(EXCEPTION_LAYOUT);
     if (storage == nullptr) [[unlikely]]
         alloc::handle_alloc_error(EXCEPTION_LAYOUT);
-    Exception* exception = ::new (storage) Exception{
-        sys::unix::unwind::ExceptionHeader{QUON_EXCEPTION_CLASS, &exception_cleanup, {0, 0, 0, 0, 0, 0}}, cause};
-    return static_cast<u32>(sys::unix::unwind::_Unwind_RaiseException(&exception->header));
+    return ::new (storage)
+        Exception{ExceptionHeader{QUON_EXCEPTION_CLASS, &exception_cleanup, {0, 0, 0, 0, 0, 0}}, cause};
 }
+
+}  // namespace quon::unwind
+
+extern "C" quon::u32 __quon_start_panic(quon::BoxMeUp* payload) { return quon::unwind::start_panic(*payload); }
 
 extern "C" quon::PayloadBox __quon_panic_cleanup(void* raw) {
     using namespace quon;

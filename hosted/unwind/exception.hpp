@@ -30,4 +30,15 @@ static_assert(__builtin_offsetof(Exception, cause) == 64);
 // it when it ends a panic it caught, instead of passing it on.
 void exception_cleanup(sys::unix::unwind::ReasonCode reason, sys::unix::unwind::ExceptionHeader* exception);
 
+// A new exception object carrying `cause`.
+[[nodiscard]] Exception* new_exception(PayloadBox cause);
+
+// What `__quon_start_panic` does, inlined into the library's own panic path:
+// every frame between the panic and its catch costs the unwinder a lookup
+// in each phase. Returns only when raising failed, with the unwinder's code.
+[[gnu::always_inline]] inline u32 start_panic(BoxMeUp& payload) {
+    Exception* exception = new_exception(payload.take_box());
+    return static_cast<u32>(sys::unix::unwind::_Unwind_RaiseException(&exception->header));
+}
+
 }  // namespace quon::unwind

@@ -28,6 +28,14 @@
 #include "hosted/thread/mod.hpp"
 #include "support/unwind_test_frames.hpp"
 
+#if defined(__SANITIZE_THREAD__)
+#define QUON_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUON_UNDER_TSAN 1
+#endif
+#endif
+
 namespace {
 
 // Counts how often it is formatted.
@@ -312,6 +320,9 @@ TEST_F(PanicCatchTest, TheCleanupPathOfTheRoutineRunsAndResumes) {
 void panic_from_signal(int) { panicking::panic("from a signal handler"); }
 
 TEST_F(PanicCatchTest, AFrameInterruptedByASignalIsLookedUpAtTheInterruptedInstruction) {
+#ifdef QUON_UNDER_TSAN
+    GTEST_SKIP() << "ThreadSanitizer runs signal handlers itself, and a panic there is not signal-safe";
+#endif
     // The frame's only record covers its `ud2` exactly: the cleanup runs only
     // if the lookup takes the reported address as it is.
     struct sigaction action {}, old {};

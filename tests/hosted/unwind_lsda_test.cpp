@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hosted/unwind/entry.hpp"
 #include "hosted/unwind/exception.hpp"
 #include "hosted/unwind/lsda.hpp"
 #include "hosted/unwind/reason_code.hpp"
@@ -179,6 +180,16 @@ TEST(FindEhAction, LooksUpTheRecordCoveringTheIp) {
         }
     }
     EXPECT_EQ(find_eh_action(nullptr, frame(FUNC)).value(), LsdaAction::no_action());
+}
+
+TEST(Personality, AnUnknownVersionFailsBeforeReadingTheFrame) {
+    for (int version : {0, 2}) {
+        EXPECT_EQ(quon_eh_personality(version, sys::unix::unwind::_UA_SEARCH_PHASE, QUON_EXCEPTION_CLASS, nullptr,
+                                      nullptr),
+                  ReasonCode::_URC_FATAL_PHASE1_ERROR);
+        EXPECT_EQ(quon_eh_personality(version, sys::unix::unwind::_UA_CLEANUP_PHASE, 0, nullptr, nullptr),
+                  ReasonCode::_URC_FATAL_PHASE1_ERROR);
+    }
 }
 
 TEST(ReasonCode, DebugNames) {
