@@ -12,7 +12,9 @@ extern "C" void quon_begin_unwind(const quon::PanicInfo* info) {
     const fmt::Arguments no_message(Slice<const str>(no_pieces, 0), Slice<const fmt::ArgumentV1>());
     const fmt::Arguments& message = info->message().is_some() ? *info->message().value() : no_message;
     const Location& location = info->location();
-    sys_common::backtrace::__quon_end_short_backtrace([&] {
+    // The work is inlined into the marker: it is the one frame between this
+    // handler and the raise.
+    sys_common::backtrace::__quon_end_short_backtrace([&]() __attribute__((always_inline)) {
         // A message of one text needs no formatting: the text is the payload.
         const Option<str> text = message.as_str();
         if (text.is_some()) {

@@ -37,7 +37,7 @@ void failed_to_raise(u32 code) {
 }  // namespace detail
 
 void begin_panic(str text, Location loc) {
-    sys_common::backtrace::__quon_end_short_backtrace([&] {
+    sys_common::backtrace::__quon_end_short_backtrace([&]() __attribute__((always_inline)) {
         BeginPanicPayload payload(text);
         detail::panic_with_hook(payload, nullptr, loc);
     });
