@@ -36,11 +36,17 @@ namespace panicking {
 // copy of it.
 [[noreturn, gnu::cold]] void panic(str text, Location loc = Location::caller());
 // Message: a text in static storage, which the payload refers to. A string
-// literal (or any array of static storage duration) selects this form.
+// literal selects this form; so does any array of const char, which must
+// therefore be static too.
 [[noreturn, gnu::cold]] void panic_static(str text, Location loc = Location::caller());
 template <usize N>
 [[noreturn, gnu::always_inline]] inline void panic(const char (&literal)[N], Location loc = Location::caller()) {
     panic_static(str(literal), loc);
+}
+// A mutable array holds a text made at run time: copied, as any text is.
+template <usize N>
+[[noreturn, gnu::always_inline]] inline void panic(char (&text)[N], Location loc = Location::caller()) {
+    panic(str(static_cast<const char(&)[N]>(text)), loc);
 }
 // Message: "index out of bounds: the len is {len} but the index is {index}".
 [[noreturn, gnu::cold]] void panic_bounds_check(usize index, usize len,

@@ -133,6 +133,13 @@ TEST_F(PanicCatchTest, ATextOfAnUnwoundFrameIsCopiedBeforeTheFrameGoes) {
     // The hook read it in place, before the frame went.
     EXPECT_EQ(seen().at(0).message, "made at run time: 42");
 
+    Result<Unit, Payload> buffer = catch_unwind([] {
+        char text[] = "in a local buffer";
+        panicking::panic(text);
+    });
+    EXPECT_TRUE(buffer.error().is<String>());
+    EXPECT_EQ(text_of(buffer.error()), "in a local buffer");
+
     Result<Unit, Payload> expected = catch_unwind([] {
         String text = String::from("expected a value");
         (void)Option<int>().expect(text.as_str());
