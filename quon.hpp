@@ -54,6 +54,7 @@
 #include "hosted/net/tcp.hpp"
 #include "hosted/net/to_socket_addrs.hpp"
 #include "hosted/net/udp.hpp"
+#include "hosted/panic/mod.hpp"
 #include "hosted/panicking/panic_count.hpp"
 #include "hosted/process/env_map.hpp"
 #include "hosted/path/path.hpp"

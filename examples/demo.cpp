@@ -196,6 +196,20 @@ int main() {
     println<"SipHash-1-3 of \"abc\" under zero keys: {:016x}; {:?}">(zero_keys.finish(), zero_keys);
     println<"[{:>22?}] keys stay secret">(collections::hash::RandomState::new_());
 
+    println<"== panics unwind and are caught">();
+    panic::set_hook(panic::Hook::new_([](const PanicInfo& info) {
+        eprintln<"[hook] a panic at line {}">(info.location().line());
+    }));
+    auto caught = panic::catch_unwind([] { return Option<int>(None).expect("the value is missing"); });
+    println<"catch_unwind gave an error: {}, payload {:?}">(caught.is_err(), caught.error().as_str());
+    auto failing = thread::Builder().name(String::from("doomed")).spawn([] {
+        Vec<int> empty;
+        return empty.as_slice()[3];
+    }).unwrap();
+    auto joined = static_cast<decltype(failing)&&>(failing).join();
+    println<"the thread's panic reached join: {}, payload {:?}">(joined.is_err(), joined.error().as_str());
+    (void)panic::take_hook();
+
     println<"== network addresses and loopback sockets">();
     const net::Ipv6Addr compressed = net::Ipv6Addr::from_str("2001:db8:0:0:1:0:0:1").unwrap();
     const net::Ipv6Addr mapped = net::Ipv6Addr::from_str("::ffff:192.0.2.1").unwrap();

@@ -29,7 +29,7 @@ phase "thread sanitizer build"
 # a threaded process, so only the suites without them run here.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUON_TSAN=ON -DQUON_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target quon_tests
-tsan_suites='Barrier|Condvar|CondvarTimedWait|HeldReadLocks|MovableMutex|Mutex|MutexInit|PanicCount|ReentrantMutex|RwLock|Shared|StaticKey|StaticMutex|ThreadLocal|PlatformKey|FaultSeam|Vars|BlockingToken|NativeThread|Once|Parker|Sleep|Spawn|ThreadId|ThreadInfo|WaitQueue|StdioPrint|StdioRaw|StdioDebug|StdioProbe|Tcp|FsDir|FsRemove|FsCopy|FsCopyWeak|HashKeys|RandomState'
+tsan_suites='Barrier|Condvar|CondvarTimedWait|HeldReadLocks|MovableMutex|Mutex|MutexInit|PanicCount|ReentrantMutex|RwLock|Shared|StaticKey|StaticMutex|ThreadLocal|PlatformKey|FaultSeam|Vars|BlockingToken|NativeThread|Once|Parker|Sleep|Spawn|ThreadId|ThreadInfo|WaitQueue|StdioPrint|StdioRaw|StdioDebug|StdioProbe|Tcp|FsDir|FsRemove|FsCopy|FsCopyWeak|HashKeys|RandomState|PanicCatch'
 # Single cases from suites that also hold death tests.
 tsan_cases='FsOps\.ConcurrentCreatorsOfOneTreeAllSucceed'
 (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 atexit_sleep_ms=0" ctest -j "$jobs" --output-on-failure --timeout 300 -R "^(($tsan_suites)Test\\.|$tsan_cases)")
