@@ -188,11 +188,11 @@ Result decimal(Formatter& f, F v, Sign sign, usize min_precision) {
 template <class F>
 Result exponential(Formatter& f, F v, bool upper) {
     const Sign sign = f.sign_plus() ? Sign::MinusPlus : Sign::Minus;
-    Part parts[6] = {Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0)};
     if (f.precision().is_some()) {
         const usize p = f.precision().value();
         const usize ndigits = p == ~usize{0} ? p : p + 1;
         u8 buf[EXACT_BUF];
+        Part parts[6] = {Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0)};
         return emit(f, flt2dec::to_exact_exp_str(exact, v, sign, ndigits, upper, Slice<u8>(buf), Slice<Part>(parts)));
     }
     if (f.width().is_none()) {
@@ -201,6 +201,8 @@ Result exponential(Formatter& f, F v, bool upper) {
         if (d.full.kind == flt2dec::FullDecoded::Kind::Finite && direct_shortest<F>(f, d, sign, 0, true, upper, r))
             return r;
     }
+    // The part array is set up only here, off the fast path above.
+    Part parts[6] = {Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0)};
     u8 buf[flt2dec::MAX_SIG_DIGITS];
     return emit(f, flt2dec::to_shortest_exp_str(shortest, v, sign, 0, 0, upper, Slice<u8>(buf), Slice<Part>(parts)));
 }
