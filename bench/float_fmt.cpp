@@ -23,6 +23,7 @@
 #include "base/fmt/fmt.hpp"
 #include "base/num/flt2dec/decoder.hpp"
 #include "base/num/flt2dec/strategy/grisu.hpp"
+#include "base/num/flt2dec/strategy/schubfach.hpp"
 
 namespace {
 
@@ -150,7 +151,22 @@ void run_dragonbox(benchmark::State& state, int corpus) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// The digit generators alone.
+// The digit generators alone: ours, Grisu with the Dragon fall-back (the
+// shortest mode's method until Schubfach replaced it), dragonbox's.
+template <class F>
+void run_digits(benchmark::State& state, int corpus) {
+    const auto& v = corpus_of<F>(corpus);
+    quon::u8 buf[quon::num::flt2dec::MAX_SIG_DIGITS];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto g = quon::num::flt2dec::strategy::schubfach::format_shortest(v[i++ & (N - 1)], buf);
+        benchmark::DoNotOptimize(g.len);
+        benchmark::DoNotOptimize(g.exp);
+        benchmark::DoNotOptimize(buf);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 template <class F>
 void run_digits_grisu(benchmark::State& state, int corpus) {
     namespace flt2dec = quon::num::flt2dec;
@@ -209,7 +225,8 @@ void register_all() {
         benchmark::RegisterBenchmark((e + "to_chars").c_str(), run_to_chars<double, true>, c.id);
         benchmark::RegisterBenchmark((e + "double_conversion").c_str(), run_double_conversion<double, true>, c.id);
         benchmark::RegisterBenchmark((e + "dragonbox").c_str(), run_dragonbox<double>, c.id);
-        benchmark::RegisterBenchmark((g + "quon").c_str(), run_digits_grisu<double>, c.id);
+        benchmark::RegisterBenchmark((g + "quon").c_str(), run_digits<double>, c.id);
+        benchmark::RegisterBenchmark((g + "quon_grisu").c_str(), run_digits_grisu<double>, c.id);
         benchmark::RegisterBenchmark((g + "dragonbox").c_str(), run_digits_dragonbox<double>, c.id);
     }
     benchmark::RegisterBenchmark("f32_random_display/quon", run_quon<float, false>, 0);
@@ -220,7 +237,8 @@ void register_all() {
     benchmark::RegisterBenchmark("f32_random_exp/quon", run_quon<float, true>, 0);
     benchmark::RegisterBenchmark("f32_random_exp/to_chars", run_to_chars<float, true>, 0);
     benchmark::RegisterBenchmark("f32_random_exp/dragonbox", run_dragonbox<float>, 0);
-    benchmark::RegisterBenchmark("f32_random_digits/quon", run_digits_grisu<float>, 0);
+    benchmark::RegisterBenchmark("f32_random_digits/quon", run_digits<float>, 0);
+    benchmark::RegisterBenchmark("f32_random_digits/quon_grisu", run_digits_grisu<float>, 0);
     benchmark::RegisterBenchmark("f32_random_digits/dragonbox", run_digits_dragonbox<float>, 0);
 }
 

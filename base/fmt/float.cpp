@@ -3,6 +3,7 @@
 #include "base/fmt/formatter.hpp"
 #include "base/num/flt2dec/flt2dec.hpp"
 #include "base/num/flt2dec/strategy/grisu.hpp"
+#include "base/num/flt2dec/strategy/schubfach.hpp"
 
 namespace quon::fmt {
 
@@ -10,6 +11,7 @@ namespace {
 
 namespace flt2dec = quon::num::flt2dec;
 namespace grisu = quon::num::flt2dec::strategy::grisu;
+namespace schubfach = quon::num::flt2dec::strategy::schubfach;
 using flt2dec::Sign;
 
 // Digit buffers: shortest digits never need more than MAX_SIG_DIGITS bytes;
@@ -69,7 +71,7 @@ Result emit(Formatter& f, const Formatted& formatted) {
     return f.pad_formatted_parts(formatted);
 }
 
-flt2dec::Digits shortest(const flt2dec::Decoded& d, Slice<u8> buf) { return grisu::format_shortest(d, buf); }
+flt2dec::Digits shortest(const flt2dec::Decoded& d, Slice<u8> buf) { return schubfach::format_shortest(d, buf); }
 flt2dec::Digits exact(const flt2dec::Decoded& d, Slice<u8> buf, i16 limit) { return grisu::format_exact(d, buf, limit); }
 
 template <class F>
@@ -79,17 +81,36 @@ Result decimal_exact(Formatter& f, F v, Sign sign, usize precision) {
     return emit(f, flt2dec::to_exact_fixed_str(exact, v, sign, precision, Slice<u8>(buf), Slice<Part>(parts)));
 }
 
+// The sign bit and whether the value is finite and not zero, from the bits.
+struct Kind {
+    bool negative;
+    bool finite_nonzero;
+};
+template <class F>
+Kind kind_of(F v) {
+    using L = flt2dec::FloatLayout<F>;
+    using Bits = typename L::Bits;
+    constexpr unsigned SIGN = L::FRACTION_BITS + L::EXPONENT_BITS;
+    const Bits bits = __builtin_bit_cast(Bits, v);
+    const Bits magnitude = static_cast<Bits>(bits & ~(Bits{1} << SIGN));
+    constexpr Bits INF = ((Bits{1} << L::EXPONENT_BITS) - 1) << L::FRACTION_BITS;
+    return {(bits >> SIGN) != 0, magnitude != 0 && magnitude < INF};
+}
+
 // The common case without a width, for a finite non-zero value: the
 // shortest digits written straight into one buffer, byte for byte what the
 // parts of to_shortest_str and to_shortest_exp_str would write. Returns false
 // (having written nothing) when the text would not fit the buffer.
 template <class F>
-bool direct_shortest(Formatter& f, const flt2dec::DecodedFloat& d, Sign sign, usize frac_digits, bool exp_form,
-                     bool upper, Result& result) {
+bool direct_shortest(Formatter& f, F v, bool negative, Sign sign, usize frac_digits, bool exp_form, bool upper,
+                     Result& result) {
     // 16 bytes past the digits, so that a block copy from any digit stays
     // inside the buffer.
-    u8 digits[flt2dec::MAX_SIG_DIGITS + 16] = {};
-    const flt2dec::Digits g = grisu::format_shortest(d.full.finite, Slice<u8>(digits, flt2dec::MAX_SIG_DIGITS));
+    // Left uninitialised: the block copies may read past the digits, but
+    // only bytes below `len` reach the output.
+    u8 buf[flt2dec::MAX_SIG_DIGITS + 16];
+    const flt2dec::Digits g = schubfach::format_shortest(v, buf);
+    const u8* digits = g.data;  // inside buf, at most 16 bytes in
     const usize n = g.len;
     const i32 k = g.exp;
     // The text is at most CAP bytes (checked below); the slack lets the
@@ -97,7 +118,7 @@ bool direct_shortest(Formatter& f, const flt2dec::DecodedFloat& d, Sign sign, us
     constexpr usize SLACK = 32;
     u8 out[CAP + SLACK];
     usize len = 0;
-    if (d.negative)
+    if (negative)
         out[len++] = '-';
     else if (sign == Sign::MinusPlus || sign == Sign::MinusPlusRaw)
         out[len++] = '+';
@@ -114,25 +135,30 @@ bool direct_shortest(Formatter& f, const flt2dec::DecodedFloat& d, Sign sign, us
         len += count;
     };
     if (exp_form) {
-        // d[.ddd]e[-]x: at most 1 + 1 + 16 + 2 + 5 bytes.
+        // d[.ddd]e[-]x: at most 1 + 1 + 16 + 2 + 3 bytes.
         out[len++] = digits[0];
         if (n > 1) {
             out[len++] = '.';
             put(1, n - 1);
         }
         out[len++] = upper ? 'E' : 'e';
-        i32 x = k - 1;
-        if (x < 0) {
+        u32 x = static_cast<u32>(k - 1);
+        if (k < 1) {
             out[len++] = '-';
-            x = -x;
+            x = static_cast<u32>(1 - k);
         }
-        u8 e[5];
-        usize el = 0;
-        do {
-            e[el++] = static_cast<u8>('0' + x % 10);
-            x /= 10;
-        } while (x > 0);
-        while (el > 0) out[len++] = e[--el];
+        // x <= 324
+        if (x >= 100) {
+            out[len++] = static_cast<u8>('0' + x / 100);
+            x %= 100;
+            out[len++] = static_cast<u8>('0' + x / 10);
+            out[len++] = static_cast<u8>('0' + x % 10);
+        } else if (x >= 10) {
+            out[len++] = static_cast<u8>('0' + x / 10);
+            out[len++] = static_cast<u8>('0' + x % 10);
+        } else {
+            out[len++] = static_cast<u8>('0' + x);
+        }
     } else {
         // The longest form below: sign, integral digits and zeros or
         // "0." and zeros, the digits, and fractional zeros.
@@ -168,10 +194,9 @@ bool direct_shortest(Formatter& f, const flt2dec::DecodedFloat& d, Sign sign, us
 template <class F>
 Result decimal_shortest(Formatter& f, F v, Sign sign, usize min_precision) {
     if (f.width().is_none()) {
-        const flt2dec::DecodedFloat d = flt2dec::decode(v);
+        const Kind kind = kind_of(v);
         Result r = ok();
-        if (d.full.kind == flt2dec::FullDecoded::Kind::Finite &&
-            direct_shortest<F>(f, d, sign, min_precision, false, false, r))
+        if (kind.finite_nonzero && direct_shortest<F>(f, v, kind.negative, sign, min_precision, false, false, r))
             return r;
     }
     u8 buf[flt2dec::MAX_SIG_DIGITS];
@@ -196,10 +221,9 @@ Result exponential(Formatter& f, F v, bool upper) {
         return emit(f, flt2dec::to_exact_exp_str(exact, v, sign, ndigits, upper, Slice<u8>(buf), Slice<Part>(parts)));
     }
     if (f.width().is_none()) {
-        const flt2dec::DecodedFloat d = flt2dec::decode(v);
+        const Kind kind = kind_of(v);
         Result r = ok();
-        if (d.full.kind == flt2dec::FullDecoded::Kind::Finite && direct_shortest<F>(f, d, sign, 0, true, upper, r))
-            return r;
+        if (kind.finite_nonzero && direct_shortest<F>(f, v, kind.negative, sign, 0, true, upper, r)) return r;
     }
     // The part array is set up only here, off the fast path above.
     Part parts[6] = {Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0)};
