@@ -97,20 +97,54 @@ Kind kind_of(F v) {
     return {(bits >> SIGN) != 0, magnitude != 0 && magnitude < INF};
 }
 
-// The common case without a width, for a finite non-zero value: the
+// The common cases without a width, for a finite non-zero value: the
 // shortest digits written straight into one buffer, byte for byte what the
-// parts of to_shortest_str and to_shortest_exp_str would write. Returns false
-// (having written nothing) when the text would not fit the buffer.
+// parts of to_shortest_exp_str and to_shortest_str would write.
+
+// d[.ddd]e[-]x, at most 1 + 1 + 1 + 16 + 2 + 3 bytes.
 template <class F>
-bool direct_shortest(Formatter& f, F v, bool negative, Sign sign, usize frac_digits, bool exp_form, bool upper,
-                     Result& result) {
-    // 16 bytes past the digits, so that a block copy from any digit stays
-    // inside the buffer.
-    // Left uninitialised: the block copies may read past the digits, but
-    // only bytes below `len` reach the output.
+Result direct_exponential(Formatter& f, F v, bool negative, bool plus, bool upper) {
+    // Left uninitialised: the block copy may read past the digits, but only
+    // bytes below `len` reach the output.
     u8 buf[flt2dec::MAX_SIG_DIGITS + 16];
     const flt2dec::Digits g = schubfach::format_shortest(v, buf);
     const u8* digits = g.data;  // inside buf, at most 16 bytes in
+    u8 out[48];
+    out[0] = negative ? '-' : '+';
+    usize len = (negative || plus) ? 1 : 0;
+    out[len] = digits[0];
+    out[len + 1] = '.';
+    __builtin_memcpy(out + len + 2, digits + 1, 16);
+    len += g.len > 1 ? g.len + 1 : 1;
+    out[len++] = upper ? 'E' : 'e';
+    i32 x = g.exp - 1;  // -324 ... 308
+    if (x < 0) {
+        out[len++] = '-';
+        x = -x;
+    }
+    const u32 e = static_cast<u32>(x);
+    if (e >= 100) {
+        out[len] = static_cast<u8>('0' + e / 100);
+        out[len + 1] = static_cast<u8>('0' + e / 10 % 10);
+        out[len + 2] = static_cast<u8>('0' + e % 10);
+        len += 3;
+    } else if (e >= 10) {
+        out[len] = static_cast<u8>('0' + e / 10);
+        out[len + 1] = static_cast<u8>('0' + e % 10);
+        len += 2;
+    } else {
+        out[len++] = static_cast<u8>('0' + e);
+    }
+    return f.write_str(str::from_utf8_unchecked(out, len));
+}
+
+// Fixed notation with at least `frac_digits` fractional digits. Returns
+// false (having written nothing) when the text would not fit the buffer.
+template <class F>
+bool direct_decimal(Formatter& f, F v, bool negative, Sign sign, usize frac_digits, Result& result) {
+    u8 buf[flt2dec::MAX_SIG_DIGITS + 16];  // uninitialised, as above
+    const flt2dec::Digits g = schubfach::format_shortest(v, buf);
+    const u8* digits = g.data;
     const usize n = g.len;
     const i32 k = g.exp;
     // The text is at most CAP bytes (checked below); the slack lets the
@@ -134,71 +168,40 @@ bool direct_shortest(Formatter& f, F v, bool negative, Sign sign, usize frac_dig
         for (usize i = 0; i < count; i += 8) __builtin_memcpy(out + len + i, &word, 8);
         len += count;
     };
-    if (exp_form) {
-        // d[.ddd]e[-]x: at most 1 + 1 + 16 + 2 + 3 bytes.
-        out[len++] = digits[0];
-        if (n > 1) {
-            out[len++] = '.';
-            put(1, n - 1);
-        }
-        out[len++] = upper ? 'E' : 'e';
-        u32 x = static_cast<u32>(k - 1);
-        if (k < 1) {
-            out[len++] = '-';
-            x = static_cast<u32>(1 - k);
-        }
-        // x <= 324
-        if (x >= 100) {
-            out[len++] = static_cast<u8>('0' + x / 100);
-            x %= 100;
-            out[len++] = static_cast<u8>('0' + x / 10);
-            out[len++] = static_cast<u8>('0' + x % 10);
-        } else if (x >= 10) {
-            out[len++] = static_cast<u8>('0' + x / 10);
-            out[len++] = static_cast<u8>('0' + x % 10);
-        } else {
-            out[len++] = static_cast<u8>('0' + x);
-        }
+    // The longest form below: sign, integral digits and zeros or "0." and
+    // zeros, the digits, and fractional zeros.
+    const usize int_len = k > 0 ? static_cast<usize>(k) : 1;
+    const usize lead = k < 0 ? static_cast<usize>(-k) : 0;
+    const usize frac_len = k >= static_cast<i32>(n) ? 0 : n - (k > 0 ? static_cast<usize>(k) : 0) + lead;
+    const usize shown_frac = frac_len > frac_digits ? frac_len : frac_digits;
+    if (1 + int_len + 1 + shown_frac + n > CAP) return false;
+    if (k <= 0) {
+        out[len++] = '0';
+        out[len++] = '.';
+        zeros(lead);
+        put(0, n);
+        if (frac_digits > n + lead) zeros(frac_digits - n - lead);
+    } else if (static_cast<usize>(k) < n) {
+        put(0, static_cast<usize>(k));
+        out[len++] = '.';
+        put(static_cast<usize>(k), n - static_cast<usize>(k));
+        if (frac_digits > n - static_cast<usize>(k)) zeros(frac_digits - (n - static_cast<usize>(k)));
     } else {
-        // The longest form below: sign, integral digits and zeros or
-        // "0." and zeros, the digits, and fractional zeros.
-        const usize int_len = k > 0 ? static_cast<usize>(k) : 1;
-        const usize lead = k < 0 ? static_cast<usize>(-k) : 0;
-        const usize frac_len = k >= static_cast<i32>(n) ? 0 : n - (k > 0 ? static_cast<usize>(k) : 0) + lead;
-        const usize shown_frac = frac_len > frac_digits ? frac_len : frac_digits;
-        if (1 + int_len + 1 + shown_frac + n > CAP) return false;
-        if (k <= 0) {
-            out[len++] = '0';
+        put(0, n);
+        zeros(static_cast<usize>(k) - n);
+        if (frac_digits > 0) {
             out[len++] = '.';
-            zeros(lead);
-            put(0, n);
-            if (frac_digits > n + lead) zeros(frac_digits - n - lead);
-        } else if (static_cast<usize>(k) < n) {
-            put(0, static_cast<usize>(k));
-            out[len++] = '.';
-            put(static_cast<usize>(k), n - static_cast<usize>(k));
-            if (frac_digits > n - static_cast<usize>(k)) zeros(frac_digits - (n - static_cast<usize>(k)));
-        } else {
-            put(0, n);
-            zeros(static_cast<usize>(k) - n);
-            if (frac_digits > 0) {
-                out[len++] = '.';
-                zeros(frac_digits);
-            }
+            zeros(frac_digits);
         }
     }
     result = f.write_str(str::from_utf8_unchecked(out, len));
     return true;
 }
 
+// Fixed notation with a width, of zero, NaN and infinity, or too long for
+// the direct renderer.
 template <class F>
-Result decimal_shortest(Formatter& f, F v, Sign sign, usize min_precision) {
-    if (f.width().is_none()) {
-        const Kind kind = kind_of(v);
-        Result r = ok();
-        if (kind.finite_nonzero && direct_shortest<F>(f, v, kind.negative, sign, min_precision, false, false, r))
-            return r;
-    }
+[[gnu::noinline]] Result decimal_shortest_general(Formatter& f, F v, Sign sign, usize min_precision) {
     u8 buf[flt2dec::MAX_SIG_DIGITS];
     Part parts[4] = {Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0)};
     return emit(f, flt2dec::to_shortest_str(shortest, v, sign, min_precision, Slice<u8>(buf), Slice<Part>(parts)));
@@ -207,28 +210,37 @@ Result decimal_shortest(Formatter& f, F v, Sign sign, usize min_precision) {
 template <class F>
 Result decimal(Formatter& f, F v, Sign sign, usize min_precision) {
     if (f.precision().is_some()) return decimal_exact(f, v, sign, f.precision().value());
-    return decimal_shortest(f, v, sign, min_precision);
+    if (f.width().is_none()) {
+        const Kind kind = kind_of(v);
+        Result r = ok();
+        if (kind.finite_nonzero && direct_decimal<F>(f, v, kind.negative, sign, min_precision, r)) return r;
+    }
+    return decimal_shortest_general(f, v, sign, min_precision);
 }
 
+// Exponent form with a precision, with a width, or of zero, NaN and
+// infinity.
 template <class F>
-Result exponential(Formatter& f, F v, bool upper) {
+[[gnu::noinline]] Result exponential_general(Formatter& f, F v, bool upper) {
     const Sign sign = f.sign_plus() ? Sign::MinusPlus : Sign::Minus;
+    Part parts[6] = {Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0)};
     if (f.precision().is_some()) {
         const usize p = f.precision().value();
         const usize ndigits = p == ~usize{0} ? p : p + 1;
         u8 buf[EXACT_BUF];
-        Part parts[6] = {Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0)};
         return emit(f, flt2dec::to_exact_exp_str(exact, v, sign, ndigits, upper, Slice<u8>(buf), Slice<Part>(parts)));
     }
-    if (f.width().is_none()) {
-        const Kind kind = kind_of(v);
-        Result r = ok();
-        if (kind.finite_nonzero && direct_shortest<F>(f, v, kind.negative, sign, 0, true, upper, r)) return r;
-    }
-    // The part array is set up only here, off the fast path above.
-    Part parts[6] = {Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0)};
     u8 buf[flt2dec::MAX_SIG_DIGITS];
     return emit(f, flt2dec::to_shortest_exp_str(shortest, v, sign, 0, 0, upper, Slice<u8>(buf), Slice<Part>(parts)));
+}
+
+template <class F>
+Result exponential(Formatter& f, F v, bool upper) {
+    if (f.precision().is_none() && f.width().is_none()) {
+        const Kind kind = kind_of(v);
+        if (kind.finite_nonzero) return direct_exponential(f, v, kind.negative, f.sign_plus(), upper);
+    }
+    return exponential_general(f, v, upper);
 }
 
 template <class F>

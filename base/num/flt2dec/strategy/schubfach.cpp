@@ -122,9 +122,10 @@ inline u32 trailing_zeros(u64 text) {
 // Writes the significand (below 10^17) as 17 digits with leading zeros and
 // returns the digits without those and without trailing zeros.
 inline Digits write_17(Decimal d, u8* buf) {
+    // Both divisions from the significand, side by side.
     const u64 high = d.significand / 100000000;
+    const u32 first = static_cast<u32>(d.significand / 10000000000000000ull);
     const u32 low = static_cast<u32>(d.significand - high * 100000000);
-    const u32 first = static_cast<u32>(high / 100000000);
     const u32 middle = static_cast<u32>(high - u64{first} * 100000000);
     const u64 a = eight_digits(middle), b = eight_digits(low);
     buf[0] = static_cast<u8>('0' + first);
