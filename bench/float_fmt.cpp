@@ -3,7 +3,9 @@
 // ToShortest, dragonbox's to_chars and snprintf("%.17g"), on random f64 bit
 // patterns, "short" decimals such as prices, and random f32 values. The
 // `_digits` cases time the shortest-digit generators alone: ours (decoding
-// and ASCII digits into a buffer) beside dragonbox's to_decimal (a binary
+// and ASCII digits into a buffer), ours up to the binary significand
+// (`quon_decimal`), the Grisu-with-Dragon generator it replaced in the
+// shortest mode (`quon_grisu`), and dragonbox's to_decimal (a binary
 // significand and exponent, ties away from zero as ours).
 //
 // `_display` against to_chars is not like for like: Display never switches
@@ -167,6 +169,20 @@ void run_digits(benchmark::State& state, int corpus) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// Ours up to the binary significand and exponent, the form dragonbox's
+// to_decimal returns.
+template <class F>
+void run_decimal(benchmark::State& state, int corpus) {
+    const auto& v = corpus_of<F>(corpus);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto d = quon::num::flt2dec::strategy::schubfach::to_decimal(v[i++ & (N - 1)]);
+        benchmark::DoNotOptimize(d.significand);
+        benchmark::DoNotOptimize(d.exponent);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 template <class F>
 void run_digits_grisu(benchmark::State& state, int corpus) {
     namespace flt2dec = quon::num::flt2dec;
@@ -227,6 +243,7 @@ void register_all() {
         benchmark::RegisterBenchmark((e + "dragonbox").c_str(), run_dragonbox<double>, c.id);
         benchmark::RegisterBenchmark((g + "quon").c_str(), run_digits<double>, c.id);
         benchmark::RegisterBenchmark((g + "quon_grisu").c_str(), run_digits_grisu<double>, c.id);
+        benchmark::RegisterBenchmark((g + "quon_decimal").c_str(), run_decimal<double>, c.id);
         benchmark::RegisterBenchmark((g + "dragonbox").c_str(), run_digits_dragonbox<double>, c.id);
     }
     benchmark::RegisterBenchmark("f32_random_display/quon", run_quon<float, false>, 0);
@@ -239,6 +256,7 @@ void register_all() {
     benchmark::RegisterBenchmark("f32_random_exp/dragonbox", run_dragonbox<float>, 0);
     benchmark::RegisterBenchmark("f32_random_digits/quon", run_digits<float>, 0);
     benchmark::RegisterBenchmark("f32_random_digits/quon_grisu", run_digits_grisu<float>, 0);
+    benchmark::RegisterBenchmark("f32_random_digits/quon_decimal", run_decimal<float>, 0);
     benchmark::RegisterBenchmark("f32_random_digits/dragonbox", run_digits_dragonbox<float>, 0);
 }
 

@@ -7,8 +7,8 @@ namespace quon::num::flt2dec::strategy::schubfach {
 namespace {
 
 // x * 2^q * 10^-k rounded to odd: floor(x), with bit 0 set when x has a
-// fraction. `cp` is the multiple of the value (by 4) shifted left by h + 1,
-// so that x = cp * g / 2^128 up to g's excess. The product is read down to
+// fraction. `cp` is four times the value or a bound, in units of 2^q,
+// shifted left so that x = cp * g / 2^128 up to g's excess. The product is read down to
 // 2^-66: tools/num/gen_tables.py proves for every exponent and every
 // multiple below 2^55 that a non-zero fraction of x is at least 2^-66 and at
 // most 1 - 2^-67, while g's excess adds less than 2^-67; so both the floor
@@ -32,6 +32,7 @@ inline Decimal shortest(u64 c, i32 q, bool lower_closer, bool inclusive) {
     const u64 cbl = lower_closer ? cb - 1 : cb - 2;
     // 10^k <= the interval's width < 10^(k + 1).
     const i32 k = lower_closer ? flog10_three_quarters_pow2(q) : flog10_pow2(q);
+    // The shift that makes x = (cb << h) * g / 2^128; cb << h stays below 2^61.
     const i32 h = q + flog2_pow10(-k) + 3;  // 3 ... 6
     const Pow10& g = G[-k - G_MIN];
     // Four times the value and the bounds in units of 10^k, rounded to odd.
@@ -184,6 +185,16 @@ inline Unpacked unpack(F v) {
 }  // namespace
 
 Decimal to_decimal(u64 c, i32 q, bool lower_closer, bool inclusive) { return shortest(c, q, lower_closer, inclusive); }
+
+Decimal to_decimal(double v) {
+    const Unpacked u = unpack(v);
+    return shortest(u.c, u.q, u.lower_closer, u.inclusive);
+}
+
+Decimal to_decimal(float v) {
+    const Unpacked u = unpack(v);
+    return shortest(u.c, u.q, u.lower_closer, u.inclusive);
+}
 
 Digits format_shortest(double v, u8* buf) {
     const Unpacked u = unpack(v);

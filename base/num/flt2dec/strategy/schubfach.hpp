@@ -42,6 +42,11 @@ struct Decimal {
 // `lower_closer`; `inclusive` adds the bounds.
 Decimal to_decimal(u64 c, i32 q, bool lower_closer, bool inclusive);
 
+// The same for a finite non-zero float, sign ignored, under the interval
+// `decode` gives it.
+Decimal to_decimal(double v);
+Decimal to_decimal(float v);
+
 // The shortest digits of a finite non-zero float, sign ignored, under the
 // interval `decode` gives it. Stores MAX_SIG_DIGITS bytes at `buf` (9 for
 // f32): the significand with leading zeros; the digits returned start
