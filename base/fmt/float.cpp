@@ -4,6 +4,7 @@
 #include "base/num/flt2dec/flt2dec.hpp"
 #include "base/num/flt2dec/strategy/grisu.hpp"
 #include "base/num/flt2dec/strategy/schubfach.hpp"
+#include "base/num/flt2dec/strategy/schubfach_impl.hpp"
 
 namespace quon::fmt {
 
@@ -101,23 +102,29 @@ Kind kind_of(F v) {
 // shortest digits written straight into one buffer, byte for byte what the
 // parts of to_shortest_exp_str and to_shortest_str would write.
 
-// d[.ddd]e[-]x, at most 1 + 1 + 1 + 16 + 2 + 3 bytes.
+// d[.ddd]e[-]x, at most 1 + 1 + 1 + 16 + 2 + 3 bytes. The digit block is
+// stored where its first significant digit lands just after the sign; that
+// digit then moves one place left and the point takes its place, so every
+// byte is stored once from registers.
 template <class F>
 Result direct_exponential(Formatter& f, F v, bool negative, bool plus, bool upper) {
-    // Left uninitialised: the block copy may read past the digits, but only
-    // bytes below `len` reach the output.
-    u8 buf[flt2dec::MAX_SIG_DIGITS + 16];
-    const flt2dec::Digits g = schubfach::format_shortest(v, buf);
-    const u8* digits = g.data;  // inside buf, at most 16 bytes in
-    u8 out[48];
-    out[0] = negative ? '-' : '+';
-    usize len = (negative || plus) ? 1 : 0;
-    out[len] = digits[0];
-    out[len + 1] = '.';
-    __builtin_memcpy(out + len + 2, digits + 1, 16);
-    len += g.len > 1 ? g.len + 1 : 1;
+    namespace detail = schubfach::detail;
+    const schubfach::Decimal d = detail::decimal_of(v);
+    const detail::Block t = detail::block_of<F>(d.significand);
+    // The block's leading zeros may fall before the text: room for them.
+    constexpr usize LEAD = detail::BLOCK_WIDTH<F>;
+    u8 space[LEAD + 32];
+    // out[0]: the sign, if any; out[1]: the first digit; out[2]: the point.
+    u8* out = space + LEAD;
+    detail::store<F>(t, out + 2 - (detail::BLOCK_WIDTH<F> - t.n));
+    out[1] = out[2];
+    out[2] = '.';
+    out[0] = negative ? '-' : '+';  // after the block, which may cover it
+    const usize start = (negative || plus) ? 0 : 1;
+    const u32 digits = t.n - t.zeros;
+    usize len = digits > 1 ? digits + 2 : 2;
     out[len++] = upper ? 'E' : 'e';
-    i32 x = g.exp - 1;  // -324 ... 308
+    i32 x = d.exponent + static_cast<i32>(t.n) - 1;  // -324 ... 308
     if (x < 0) {
         out[len++] = '-';
         x = -x;
@@ -135,7 +142,7 @@ Result direct_exponential(Formatter& f, F v, bool negative, bool plus, bool uppe
     } else {
         out[len++] = static_cast<u8>('0' + e);
     }
-    return f.write_str(str::from_utf8_unchecked(out, len));
+    return f.write_str(str::from_utf8_unchecked(out + start, len - start));
 }
 
 // Fixed notation with at least `frac_digits` fractional digits. Returns

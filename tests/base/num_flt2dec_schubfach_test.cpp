@@ -259,8 +259,11 @@ TEST(Schubfach, RandomF64) {
     // Random bit patterns; one in four has a moderate exponent and one in
     // eight is a short decimal such as a price.
     auto check = [](u64 i) {
-        std::mt19937_64 rng(i);
-        const u64 bits = rng();
+        // splitmix64 of the index: random bits, independent of the thread.
+        u64 bits = i * 0x9E3779B97F4A7C15ull;
+        bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ull;
+        bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBull;
+        bits ^= bits >> 31;
         double v;
         switch (i & 7) {
             case 0:

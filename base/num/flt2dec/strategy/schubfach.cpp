@@ -1,210 +1,37 @@
 #include "base/num/flt2dec/strategy/schubfach.hpp"
 
 #include "base/num/flt2dec/strategy/grisu.hpp"
+#include "base/num/flt2dec/strategy/schubfach_impl.hpp"
 
 namespace quon::num::flt2dec::strategy::schubfach {
 
+using namespace detail;
+
 namespace {
 
-// x * 2^q * 10^-k rounded to odd: floor(x), with bit 0 set when x has a
-// fraction. `cp` is four times the value or a bound, in units of 2^q,
-// shifted left so that x = cp * g / 2^128 up to g's excess. The product is read down to
-// 2^-66: tools/num/gen_tables.py proves for every exponent and every
-// multiple below 2^55 that a non-zero fraction of x is at least 2^-66 and at
-// most 1 - 2^-67, while g's excess adds less than 2^-67; so both the floor
-// and the sticky bit are exact.
-inline u64 round_to_odd(const Pow10& g, u64 cp) {
-    const u128 lo = static_cast<u128>(cp) * g.lo;
-    const u128 hi = static_cast<u128>(cp) * g.hi;
-    // x * 2^64 = hi + (lo >> 64) + (lo mod 2^64) / 2^64.
-    u64 fraction;
-    const bool carry = __builtin_add_overflow(static_cast<u64>(hi), static_cast<u64>(lo >> 64), &fraction);
-    const u64 integral = static_cast<u64>(hi >> 64) + carry;
-    return integral | static_cast<u64>((fraction | (static_cast<u64>(lo) >> 62)) != 0);
-}
-
-// The core; the value is c * 2^q, its interval in units of 2^q / 4 is
-// (4c - 2, 4c + 2), or (4c - 1, 4c + 2) when the lower neighbour is closer.
-inline Decimal shortest(u64 c, i32 q, bool lower_closer, bool inclusive) {
-    const u64 out = inclusive ? 0 : 1;  // makes a comparison with a bound strict
-    const u64 cb = c << 2;
-    const u64 cbr = cb + 2;
-    const u64 cbl = lower_closer ? cb - 1 : cb - 2;
-    // 10^k <= the interval's width < 10^(k + 1).
-    const i32 k = lower_closer ? flog10_three_quarters_pow2(q) : flog10_pow2(q);
-    // The shift that makes x = (cb << h) * g / 2^128; cb << h stays below 2^61.
-    const i32 h = q + flog2_pow10(-k) + 3;  // 3 ... 6
-    const Pow10& g = G[-k - G_MIN];
-    // Four times the value and the bounds in units of 10^k, rounded to odd.
-    const u64 vb = round_to_odd(g, cb << h);
-    const u64 vbl = round_to_odd(g, cbl << h);
-    const u64 vbr = round_to_odd(g, cbr << h);
-
-    const u64 s = vb >> 2;  // floor of the scaled value
-    // A multiple of 10 units: the interval holds at most one, and one inside
-    // is shorter than every other candidate. (Below 20 units the coarse and
-    // the fine candidates can both have one digit; for the floats that get
-    // there, the smallest subnormals, the coarse one is then also the
-    // closest, so the order of the tests still holds.)
-    const u64 sp10 = s / 10 * 10;
-    const u64 tp10 = sp10 + 10;
-    const bool sp10_in = vbl + out <= sp10 << 2;
-    const bool tp10_in = (tp10 << 2) + out <= vbr;
-    if (sp10_in != tp10_in) return {sp10_in ? sp10 : tp10, k};
-
-    // Otherwise the candidates are whole units, all with the same number of
-    // digits; the interval holds at least one of s and s + 1.
-    const u64 t = s + 1;
-    const bool s_in = vbl + out <= s << 2;
-    const bool t_in = (t << 2) + out <= vbr;
-    if (s_in != t_in) return {s_in ? s : t, k};
-    // Both: the closer one, the upper one on a tie (vb against 4s + 2, the
-    // midpoint; rounding to odd keeps the comparison with an even number).
-    const u64 mid = (s + t) << 1;
-    return {vb < mid ? s : t, k};
-}
-
-constexpr u64 POW10_U64[20] = {1ull,
-                               10ull,
-                               100ull,
-                               1000ull,
-                               10000ull,
-                               100000ull,
-                               1000000ull,
-                               10000000ull,
-                               100000000ull,
-                               1000000000ull,
-                               10000000000ull,
-                               100000000000ull,
-                               1000000000000ull,
-                               10000000000000ull,
-                               100000000000000ull,
-                               1000000000000000ull,
-                               10000000000000000ull,
-                               100000000000000000ull,
-                               1000000000000000000ull,
-                               10000000000000000000ull};
-
-// Number of decimal digits of x > 0.
-inline u32 digit_count(u64 x) {
-    const u32 t = (static_cast<u32>(64 - __builtin_clzll(x)) * 1233) >> 12;
-    return t + static_cast<u32>(x >= POW10_U64[t]);
-}
-
-// The two ASCII digits of 0 ... 99, tens first.
-constexpr char PAIRS[201] =
-    "0001020304050607080910111213141516171819"
-    "2021222324252627282930313233343536373839"
-    "4041424344454647484950515253545556575859"
-    "6061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-inline u64 pair(u32 x) {
-    u16 p;
-    __builtin_memcpy(&p, PAIRS + 2 * x, 2);
-    return p;
-}
-
-// The eight ASCII digits of x < 10^8 with leading zeros, the most
-// significant in the lowest byte (the order they have in memory).
-inline u64 eight_digits(u32 x) {
-    const u32 high = x / 10000, low = x % 10000;
-    return pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
-}
-
-constexpr u64 ASCII_ZEROS = 0x3030303030303030ull;
-
-// Trailing '0' digits of a block made by eight_digits, 8 when all are.
-inline u32 trailing_zeros(u64 text) {
-    const u64 digits = text - ASCII_ZEROS;
-    return digits == 0 ? 8 : static_cast<u32>(__builtin_clzll(digits)) >> 3;
-}
-
-// Writes the significand (below 10^17) as 17 digits with leading zeros and
-// returns the digits without those and without trailing zeros.
-inline Digits write_17(Decimal d, u8* buf) {
-    // Both divisions from the significand, side by side.
-    const u64 high = d.significand / 100000000;
-    const u32 first = static_cast<u32>(d.significand / 10000000000000000ull);
-    const u32 low = static_cast<u32>(d.significand - high * 100000000);
-    const u32 middle = static_cast<u32>(high - u64{first} * 100000000);
-    const u64 a = eight_digits(middle), b = eight_digits(low);
-    buf[0] = static_cast<u8>('0' + first);
-    __builtin_memcpy(buf + 1, &a, 8);
-    __builtin_memcpy(buf + 9, &b, 8);
-    const u32 n = digit_count(d.significand);
-    const u32 zeros = low != 0 ? trailing_zeros(b) : 8 + trailing_zeros(a);
-    Digits g;
-    g.data = buf + (17 - n);
-    g.len = n - zeros;
-    g.exp = static_cast<i16>(d.exponent + static_cast<i32>(n));
-    return g;
-}
-
-// The same for a significand below 10^9, as 9 digits.
-inline Digits write_9(Decimal d, u8* buf) {
-    const u32 sig = static_cast<u32>(d.significand);
-    const u32 first = sig / 100000000;
-    const u32 rest = sig - first * 100000000;
-    const u64 a = eight_digits(rest);
-    buf[0] = static_cast<u8>('0' + first);
-    __builtin_memcpy(buf + 1, &a, 8);
-    const u32 n = digit_count(sig);
-    const u32 zeros = rest != 0 ? trailing_zeros(a) : 8;
-    Digits g;
-    g.data = buf + (9 - n);
-    g.len = n - zeros;
-    g.exp = static_cast<i16>(d.exponent + static_cast<i32>(n));
-    return g;
-}
-
-// The decoder's view of a float's bits, as (c, q, lower closer, inclusive).
-// Subnormal bounds are inclusive and the smallest normal's lower neighbour
-// counts as closer, exactly as `decode` has them.
-struct Unpacked {
-    u64 c;
-    i32 q;
-    bool lower_closer;
-    bool inclusive;
-};
-
+// Writes the significand (below 10^17 for f64, 10^9 for f32) as a block
+// with leading zeros and returns the digits without those and without
+// trailing zeros.
 template <class F>
-inline Unpacked unpack(F v) {
-    using L = FloatLayout<F>;
-    using Bits = typename L::Bits;
-    const Bits bits = __builtin_bit_cast(Bits, v);
-    const u64 fraction = bits & ((Bits{1} << L::FRACTION_BITS) - 1);
-    const u32 biased = static_cast<u32>((bits >> L::FRACTION_BITS) & ((1u << L::EXPONENT_BITS) - 1));
-    constexpr i32 MIN_Q = L::MIN_EXP_BIASED + 1;  // exponent of the subnormals
-    if (biased == 0) [[unlikely]]
-        return {fraction, MIN_Q, false, true};
-    const u64 c = fraction | (u64{1} << L::FRACTION_BITS);
-    return {c, static_cast<i32>(biased) + MIN_Q - 1, fraction == 0, (c & 1) == 0};
+inline Digits write(Decimal d, u8* buf) {
+    const Block t = block_of<F>(d.significand);
+    store<F>(t, buf);
+    Digits g;
+    g.data = buf + (BLOCK_WIDTH<F> - t.n);
+    g.len = t.n - t.zeros;
+    g.exp = static_cast<i16>(d.exponent + static_cast<i32>(t.n));
+    return g;
 }
 
 }  // namespace
 
 Decimal to_decimal(u64 c, i32 q, bool lower_closer, bool inclusive) { return shortest(c, q, lower_closer, inclusive); }
 
-Decimal to_decimal(double v) {
-    const Unpacked u = unpack(v);
-    return shortest(u.c, u.q, u.lower_closer, u.inclusive);
-}
+Decimal to_decimal(double v) { return decimal_of(v); }
+Decimal to_decimal(float v) { return decimal_of(v); }
 
-Decimal to_decimal(float v) {
-    const Unpacked u = unpack(v);
-    return shortest(u.c, u.q, u.lower_closer, u.inclusive);
-}
-
-Digits format_shortest(double v, u8* buf) {
-    const Unpacked u = unpack(v);
-    return write_17(shortest(u.c, u.q, u.lower_closer, u.inclusive), buf);
-}
-
-Digits format_shortest(float v, u8* buf) {
-    const Unpacked u = unpack(v);
-    return write_9(shortest(u.c, u.q, u.lower_closer, u.inclusive), buf);
-}
+Digits format_shortest(double v, u8* buf) { return write<double>(decimal_of(v), buf); }
+Digits format_shortest(float v, u8* buf) { return write<float>(decimal_of(v), buf); }
 
 Digits format_shortest(const Decoded& d, Slice<u8> buf) {
     QUON_ASSERT(buf.len() >= MAX_SIG_DIGITS);
@@ -222,7 +49,7 @@ Digits format_shortest(const Decoded& d, Slice<u8> buf) {
     if (shaped && in_range && c > 0 && c < (u64{1} << 53) && q >= -1074 && q <= 971) [[likely]] {
         // The digits start inside the 17 written bytes; move them to the front.
         u8 text[MAX_SIG_DIGITS];
-        Digits g = write_17(shortest(c, q, lower_closer, d.inclusive), text);
+        Digits g = write<double>(shortest(c, q, lower_closer, d.inclusive), text);
         mem::copy(buf.data(), g.data, g.len);
         g.data = buf.data();
         return g;

@@ -1,0 +1,218 @@
+// The inline core of the Schubfach generator (see schubfach.hpp), for the
+// generator's own entry points and for renderers that write its digits
+// straight into their text. Not part of the interface.
+#pragma once
+
+#include "base/core/types.hpp"
+#include "base/num/flt2dec/decoder.hpp"
+#include "base/num/flt2dec/strategy/schubfach.hpp"
+
+namespace quon::num::flt2dec::strategy::schubfach::detail {
+
+
+// x * 2^q * 10^-k rounded to odd: floor(x), with bit 0 set when x has a
+// fraction. `cp` is four times the value or a bound, in units of 2^q,
+// shifted left so that x = cp * g / 2^128 up to g's excess. The product is read down to
+// 2^-66: tools/num/gen_tables.py proves for every exponent and every
+// multiple below 2^55 that a non-zero fraction of x is at least 2^-66 and at
+// most 1 - 2^-67, while g's excess adds less than 2^-67; so both the floor
+// and the sticky bit are exact.
+inline u64 round_to_odd(const Pow10& g, u64 cp) {
+    const u128 lo = static_cast<u128>(cp) * g.lo;
+    const u128 hi = static_cast<u128>(cp) * g.hi;
+    // x * 2^64 = hi + (lo >> 64) + (lo mod 2^64) / 2^64.
+    u64 fraction;
+    const bool carry = __builtin_add_overflow(static_cast<u64>(hi), static_cast<u64>(lo >> 64), &fraction);
+    const u64 integral = static_cast<u64>(hi >> 64) + carry;
+    return integral | static_cast<u64>((fraction | (static_cast<u64>(lo) >> 62)) != 0);
+}
+
+// The core; the value is c * 2^q, its interval in units of 2^q / 4 is
+// (4c - 2, 4c + 2), or (4c - 1, 4c + 2) when the lower neighbour is closer.
+inline Decimal shortest(u64 c, i32 q, bool lower_closer, bool inclusive) {
+    const u64 out = inclusive ? 0 : 1;  // makes a comparison with a bound strict
+    const u64 cb = c << 2;
+    const u64 cbr = cb + 2;
+    const u64 cbl = lower_closer ? cb - 1 : cb - 2;
+    // 10^k <= the interval's width < 10^(k + 1).
+    const i32 k = lower_closer ? flog10_three_quarters_pow2(q) : flog10_pow2(q);
+    // The shift that makes x = (cb << h) * g / 2^128; cb << h stays below 2^61.
+    const i32 h = q + flog2_pow10(-k) + 3;  // 3 ... 6
+    const Pow10& g = G[-k - G_MIN];
+    // Four times the value and the bounds in units of 10^k, rounded to odd.
+    const u64 vb = round_to_odd(g, cb << h);
+    const u64 vbl = round_to_odd(g, cbl << h);
+    const u64 vbr = round_to_odd(g, cbr << h);
+
+    const u64 s = vb >> 2;  // floor of the scaled value
+    // A multiple of 10 units: the interval holds at most one, and one inside
+    // is shorter than every other candidate. (Below 20 units the coarse and
+    // the fine candidates can both have one digit; for the floats that get
+    // there, the smallest subnormals, the coarse one is then also the
+    // closest, so the order of the tests still holds.)
+    const u64 sp10 = s / 10 * 10;
+    const u64 tp10 = sp10 + 10;
+    const bool sp10_in = vbl + out <= sp10 << 2;
+    const bool tp10_in = (tp10 << 2) + out <= vbr;
+    if (sp10_in != tp10_in) return {sp10_in ? sp10 : tp10, k};
+
+    // Otherwise the candidates are whole units, all with the same number of
+    // digits; the interval holds at least one of s and s + 1.
+    const u64 t = s + 1;
+    const bool s_in = vbl + out <= s << 2;
+    const bool t_in = (t << 2) + out <= vbr;
+    if (s_in != t_in) return {s_in ? s : t, k};
+    // Both: the closer one, the upper one on a tie (vb against 4s + 2, the
+    // midpoint; rounding to odd keeps the comparison with an even number).
+    const u64 mid = (s + t) << 1;
+    return {vb < mid ? s : t, k};
+}
+
+constexpr u64 POW10_U64[20] = {1ull,
+                               10ull,
+                               100ull,
+                               1000ull,
+                               10000ull,
+                               100000ull,
+                               1000000ull,
+                               10000000ull,
+                               100000000ull,
+                               1000000000ull,
+                               10000000000ull,
+                               100000000000ull,
+                               1000000000000ull,
+                               10000000000000ull,
+                               100000000000000ull,
+                               1000000000000000ull,
+                               10000000000000000ull,
+                               100000000000000000ull,
+                               1000000000000000000ull,
+                               10000000000000000000ull};
+
+// Number of decimal digits of x > 0.
+inline u32 digit_count(u64 x) {
+    const u32 t = (static_cast<u32>(64 - __builtin_clzll(x)) * 1233) >> 12;
+    return t + static_cast<u32>(x >= POW10_U64[t]);
+}
+
+// The two ASCII digits of 0 ... 99, tens first.
+constexpr char PAIRS[201] =
+    "0001020304050607080910111213141516171819"
+    "2021222324252627282930313233343536373839"
+    "4041424344454647484950515253545556575859"
+    "6061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline u64 pair(u32 x) {
+    u16 p;
+    __builtin_memcpy(&p, PAIRS + 2 * x, 2);
+    return p;
+}
+
+// The eight ASCII digits of x < 10^8 with leading zeros, the most
+// significant in the lowest byte (the order they have in memory).
+inline u64 eight_digits(u32 x) {
+    const u32 high = x / 10000, low = x % 10000;
+    return pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
+}
+
+constexpr u64 ASCII_ZEROS = 0x3030303030303030ull;
+
+// Trailing '0' digits of a block made by eight_digits, 8 when all are.
+inline u32 trailing_zeros(u64 text) {
+    const u64 digits = text - ASCII_ZEROS;
+    return digits == 0 ? 8 : static_cast<u32>(__builtin_clzll(digits)) >> 3;
+}
+
+// A significand's digits as text: `width` (17 or 9) digits with leading
+// zeros, the first in `first` and the rest in the blocks `a` and `b` (`b` for
+// 17 only), in memory order; `n` digits without the leading zeros, of which
+// the last `zeros` are zero.
+struct Block {
+    u8 first;
+    u64 a;
+    u64 b;
+    u32 n;
+    u32 zeros;
+};
+
+// A significand below 10^17.
+inline Block block17(u64 sig) {
+    // Both divisions from the significand, side by side.
+    const u64 high = sig / 100000000;
+    const u32 first = static_cast<u32>(sig / 10000000000000000ull);
+    const u32 low = static_cast<u32>(sig - high * 100000000);
+    const u32 middle = static_cast<u32>(high - u64{first} * 100000000);
+    Block t;
+    t.first = static_cast<u8>('0' + first);
+    t.a = eight_digits(middle);
+    t.b = eight_digits(low);
+    t.n = digit_count(sig);
+    t.zeros = low != 0 ? trailing_zeros(t.b) : 8 + trailing_zeros(t.a);
+    return t;
+}
+
+// A significand below 10^9.
+inline Block block9(u64 sig64) {
+    const u32 sig = static_cast<u32>(sig64);
+    const u32 first = sig / 100000000;
+    const u32 rest = sig - first * 100000000;
+    Block t;
+    t.first = static_cast<u8>('0' + first);
+    t.a = eight_digits(rest);
+    t.b = 0;
+    t.n = digit_count(sig);
+    t.zeros = rest != 0 ? trailing_zeros(t.a) : 8;
+    return t;
+}
+
+// The block of a float type's significands and its width.
+template <class F>
+inline Block block_of(u64 sig) {
+    if constexpr (sizeof(F) == 8) return block17(sig);
+    else return block9(sig);
+}
+template <class F>
+constexpr u32 BLOCK_WIDTH = sizeof(F) == 8 ? 17 : 9;
+
+// Stores the block's `width` digits at p.
+template <class F>
+inline void store(const Block& t, u8* p) {
+    p[0] = t.first;
+    __builtin_memcpy(p + 1, &t.a, 8);
+    if constexpr (sizeof(F) == 8) __builtin_memcpy(p + 9, &t.b, 8);
+}
+
+// The decoder's view of a float's bits, as (c, q, lower closer, inclusive).
+// Subnormal bounds are inclusive and the smallest normal's lower neighbour
+// counts as closer, exactly as `decode` has them.
+struct Unpacked {
+    u64 c;
+    i32 q;
+    bool lower_closer;
+    bool inclusive;
+};
+
+template <class F>
+inline Unpacked unpack(F v) {
+    using L = FloatLayout<F>;
+    using Bits = typename L::Bits;
+    const Bits bits = __builtin_bit_cast(Bits, v);
+    const u64 fraction = bits & ((Bits{1} << L::FRACTION_BITS) - 1);
+    const u32 biased = static_cast<u32>((bits >> L::FRACTION_BITS) & ((1u << L::EXPONENT_BITS) - 1));
+    constexpr i32 MIN_Q = L::MIN_EXP_BIASED + 1;  // exponent of the subnormals
+    if (biased == 0) [[unlikely]]
+        return {fraction, MIN_Q, false, true};
+    const u64 c = fraction | (u64{1} << L::FRACTION_BITS);
+    return {c, static_cast<i32>(biased) + MIN_Q - 1, fraction == 0, (c & 1) == 0};
+}
+
+
+// The shortest decimal of a finite non-zero float.
+template <class F>
+inline Decimal decimal_of(F v) {
+    const Unpacked u = unpack(v);
+    return shortest(u.c, u.q, u.lower_closer, u.inclusive);
+}
+
+}  // namespace quon::num::flt2dec::strategy::schubfach::detail
