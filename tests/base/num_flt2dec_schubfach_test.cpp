@@ -1,7 +1,9 @@
 // The single-multiplication shortest generator (Schubfach) against Grisu with
 // the Dragon fall-back, which stays the reference: the same digits and
-// exponent for f32 and f64, ties included; and its exponent functions and
-// power-of-ten table re-derived with big integers.
+// exponent for f32 and f64, ties included, from the value (the f32 path has
+// its own 64-bit arithmetic) and from its decoded form (always the f64
+// path); and its exponent functions and power-of-ten tables re-derived with
+// big integers.
 //
 // Budgets: the plain run checks every 61st positive f32 bit pattern (an odd
 // stride, so every residue of the low significand bits occurs), every
@@ -94,8 +96,8 @@ TEST(Schubfach, ExponentFunctionsAreExact) {
     }
 }
 
-// Every entry is floor(10^e / 2^r) + 1 with 126 bits.
-TEST(Schubfach, TableIsExact) {
+// Every entry is floor(10^e / 2^r) + 1 with 126 bits (64 for f32).
+TEST(Schubfach, TablesAreExact) {
     for (i32 e = schubfach::G_MIN; e <= schubfach::G_MAX; ++e) {
         const schubfach::Pow10& g = schubfach::G[e - schubfach::G_MIN];
         ASSERT_LT(g.hi, u64{1} << 62) << e;   // below 2^126
@@ -106,6 +108,18 @@ TEST(Schubfach, TableIsExact) {
         ASSERT_NE(g.lo, 0u) << e;
         ASSERT_LE(compare(g.hi, g.lo - 1, 0, r, 0, 0, 1, 0, e), 0) << e;
         ASSERT_LT(compare(0, 1, 0, 0, e, g.hi, g.lo, r, 0), 0) << e;
+    }
+    // The f32 table: floor(10^e / 2^r) + 1 with 64 bits.
+    for (i32 e = schubfach::G32_MIN; e <= schubfach::G32_MAX; ++e) {
+        const u64 g = schubfach::G32[e - schubfach::G32_MIN];
+        ASSERT_GE(g, u64{1} << 63) << e;
+        const i32 r = schubfach::flog2_pow10(e) - 63;
+        ASSERT_LE(compare(0, g - 1, 0, r, 0, 0, 1, 0, e), 0) << e;
+        ASSERT_LT(compare(0, 1, 0, 0, e, 0, g, r, 0), 0) << e;
+    }
+    for (i32 q = -149; q <= 104; ++q) {
+        ASSERT_GE(-schubfach::flog10_pow2(q), schubfach::G32_MIN) << q;
+        ASSERT_LE(-schubfach::flog10_three_quarters_pow2(q), schubfach::G32_MAX) << q;
     }
 }
 

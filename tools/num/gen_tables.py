@@ -6,11 +6,12 @@ arithmetic:
   base/num/flt2dec/strategy/dragon_tables.cpp Dragon's powers of ten as digits
   base/num/dec2flt/table.cpp                  the 611 powers of ten of parsing
   base/num/flt2dec/strategy/schubfach_table.cpp
-                                              the 617 126-bit powers of ten of
-                                              the single-multiplication
-                                              shortest generator
+                                              the 617 126-bit and 77 64-bit
+                                              powers of ten of the
+                                              single-multiplication shortest
+                                              generator (f64 and f32)
 
-The last table is also proven sufficient here: for every binary exponent of
+The last tables are also proven sufficient here: for every binary exponent of
 f64 and f32 the truncated products of the generator are shown to round to odd
 exactly (see schubfach_exactness below), with continued fractions.
 
@@ -251,10 +252,52 @@ def schubfach_exactness(table):
     return checks
 
 
+G32_MIN, G32_MAX = -31, 45  # the decimal exponents -k of the f32 table
+
+
+def g32_entry(e):
+    """floor(10^e / 2^r) + 1 with r chosen so that the result has 64 bits."""
+    r = flog2pow10(e) - 63
+    g = ((10 ** e << -r) if r < 0 else (10 ** e >> r)) if e >= 0 else (1 << -r) // 10 ** -e
+    g += 1
+    assert 1 << 63 <= g < 1 << 64, e
+    return g
+
+
+def schubfach_exactness_f32():
+    """The f32 generator computes x = cb * 2^q * 10^-k (cb < 2^26) as
+    (cb << h) * g / 2^95 with a 64-bit g. g exceeds the exact power by at
+    most 1 and cb << h < 2^61, so the product exceeds x by less than 2^-34;
+    the generator reads the fraction down to 2^-34. Exact when every non-zero
+    fraction of x lies in [2^-34, 1 - 2^-34), shown for every cb below 2^26."""
+    from fractions import Fraction
+    from math import gcd
+    n = (1 << 26) - 1
+    for q in range(-149, 105):
+        for k in {flog10pow2(q), flog10_three_quarters_pow2(q)}:
+            assert G32_MIN <= -k <= G32_MAX
+            h = q + flog2pow10(-k) + 32
+            assert (n << h) < 1 << 61, (q, h)
+            num, den = 1, 1
+            if q >= 0: num <<= q
+            else: den <<= -q
+            if k <= 0: num *= 10 ** -k
+            else: den *= 10 ** k
+            d = gcd(num, den)
+            num, den = num // d, den // d
+            if den <= n:
+                lo, hi = Fraction(1, den), Fraction(den - 1, den)
+            else:
+                lo, hi = frac_bounds(num, den, n)
+            assert lo >= Fraction(1, 1 << 34), (q, k, float(lo))
+            assert hi < 1 - Fraction(1, 1 << 34), (q, k)
+
+
 def gen_schubfach(root):
     table = [g_entry(e) for e in range(G_MIN, G_MAX + 1)]
     assert len(table) == 617
     schubfach_exactness(table)
+    schubfach_exactness_f32()
     mask = (1 << 64) - 1
     lines = [HEADER, '#include "base/num/flt2dec/strategy/schubfach.hpp"\n\n',
              "namespace quon::num::flt2dec::strategy::schubfach {\n\n",
@@ -263,6 +306,12 @@ def gen_schubfach(root):
              "const Pow10 G[617] = {\n"]
     for g in table:
         lines.append(f"    {{0x{g >> 64:016x}ull, 0x{g & mask:016x}ull}},\n")
+    lines.append("};\n\n")
+    lines.append(f"// floor(10^e / 2^r) + 1 in [2^63, 2^64) for e = {G32_MIN} ... {G32_MAX}: the f32 table.\n")
+    lines.append(f"const u64 G32[{G32_MAX - G32_MIN + 1}] = {{\n")
+    g32 = [g32_entry(e) for e in range(G32_MIN, G32_MAX + 1)]
+    for i in range(0, len(g32), 3):
+        lines.append("    " + " ".join(f"0x{g:016x}ull," for g in g32[i:i + 3]) + "\n")
     lines.append("};\n\n}  // namespace quon::num::flt2dec::strategy::schubfach\n")
     write(root, "base/num/flt2dec/strategy/schubfach_table.cpp", "".join(lines))
 

@@ -30,6 +30,10 @@ struct Pow10 {
 inline constexpr i32 G_MIN = -292;
 inline constexpr i32 G_MAX = 324;
 extern const Pow10 G[G_MAX - G_MIN + 1];
+// The same with 64 bits, for f32: floor(10^e / 2^r) + 1 in [2^63, 2^64).
+inline constexpr i32 G32_MIN = -31;
+inline constexpr i32 G32_MAX = 45;
+extern const u64 G32[G32_MAX - G32_MIN + 1];
 
 // significand * 10^exponent. The significand may end in zeros.
 struct Decimal {

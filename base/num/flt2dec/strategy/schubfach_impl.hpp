@@ -27,8 +27,43 @@ inline u64 round_to_odd(const Pow10& g, u64 cp) {
     return integral | static_cast<u64>((fraction | (static_cast<u64>(lo) >> 62)) != 0);
 }
 
+// The same for f32, whose multiples are below 2^26: x = cp * g / 2^95 with
+// the 64-bit g, read down to 2^-34. tools/num/gen_tables.py proves for every
+// f32 exponent and every multiple below 2^26 that a non-zero fraction of x is
+// at least 2^-34 and at most 1 - 2^-34, while g's excess adds less than
+// 2^-34 (cp < 2^61).
+inline u64 round_to_odd(u64 g, u64 cp) {
+    const u128 p = static_cast<u128>(cp) * g;
+    const u64 hi = static_cast<u64>(p >> 64), lo = static_cast<u64>(p);
+    constexpr u64 FRACTION = (u64{1} << 31) - 1;
+    return (hi >> 31) | static_cast<u64>(((hi & FRACTION) | (lo >> 61)) != 0);
+}
+
+// The scaled power of ten for 10^-k and the shift that makes
+// x = (cb << shift) * g / 2^128 (f64) or / 2^95 (f32); cb << shift stays
+// below 2^61.
+template <class F>
+struct Scale;
+template <>
+struct Scale<double> {
+    const Pow10& g;
+    i32 shift;
+    Scale(i32 q, i32 k) : g(G[-k - G_MIN]), shift(q + flog2_pow10(-k) + 3) {}  // 3 ... 6
+    u64 operator()(u64 cb) const { return round_to_odd(g, cb << shift); }
+};
+template <>
+struct Scale<float> {
+    u64 g;
+    i32 shift;
+    Scale(i32 q, i32 k) : g(G32[-k - G32_MIN]), shift(q + flog2_pow10(-k) + 32) {}  // 32 ... 35
+    u64 operator()(u64 cb) const { return round_to_odd(g, cb << shift); }
+};
+
 // The core; the value is c * 2^q, its interval in units of 2^q / 4 is
 // (4c - 2, 4c + 2), or (4c - 1, 4c + 2) when the lower neighbour is closer.
+// F = float needs c < 2^24 and an f32 exponent; double takes any c < 2^53
+// and -1074 <= q <= 971.
+template <class F = double>
 inline Decimal shortest(u64 c, i32 q, bool lower_closer, bool inclusive) {
     const u64 out = inclusive ? 0 : 1;  // makes a comparison with a bound strict
     const u64 cb = c << 2;
@@ -36,13 +71,11 @@ inline Decimal shortest(u64 c, i32 q, bool lower_closer, bool inclusive) {
     const u64 cbl = lower_closer ? cb - 1 : cb - 2;
     // 10^k <= the interval's width < 10^(k + 1).
     const i32 k = lower_closer ? flog10_three_quarters_pow2(q) : flog10_pow2(q);
-    // The shift that makes x = (cb << h) * g / 2^128; cb << h stays below 2^61.
-    const i32 h = q + flog2_pow10(-k) + 3;  // 3 ... 6
-    const Pow10& g = G[-k - G_MIN];
+    const Scale<F> scale(q, k);
     // Four times the value and the bounds in units of 10^k, rounded to odd.
-    const u64 vb = round_to_odd(g, cb << h);
-    const u64 vbl = round_to_odd(g, cbl << h);
-    const u64 vbr = round_to_odd(g, cbr << h);
+    const u64 vb = scale(cb);
+    const u64 vbl = scale(cbl);
+    const u64 vbr = scale(cbr);
 
     const u64 s = vb >> 2;  // floor of the scaled value
     // A multiple of 10 units: the interval holds at most one, and one inside
@@ -212,7 +245,7 @@ inline Unpacked unpack(F v) {
 template <class F>
 inline Decimal decimal_of(F v) {
     const Unpacked u = unpack(v);
-    return shortest(u.c, u.q, u.lower_closer, u.inclusive);
+    return shortest<F>(u.c, u.q, u.lower_closer, u.inclusive);
 }
 
 }  // namespace quon::num::flt2dec::strategy::schubfach::detail

@@ -626,4 +626,34 @@ const Pow10 G[617] = {
     {0x278676e4ad38c6eaull, 0x5b01e8b09aa0d1b5ull},
 };
 
+// floor(10^e / 2^r) + 1 in [2^63, 2^64) for e = -31 ... 45: the f32 table.
+const u64 G32[77] = {
+    0x81ceb32c4b43fcf5ull, 0xa2425ff75e14fc32ull, 0xcad2f7f5359a3b3full,
+    0xfd87b5f28300ca0eull, 0x9e74d1b791e07e49ull, 0xc612062576589ddbull,
+    0xf79687aed3eec552ull, 0x9abe14cd44753b53ull, 0xc16d9a0095928a28ull,
+    0xf1c90080baf72cb2ull, 0x971da05074da7befull, 0xbce5086492111aebull,
+    0xec1e4a7db69561a6ull, 0x9392ee8e921d5d08ull, 0xb877aa3236a4b44aull,
+    0xe69594bec44de15cull, 0x901d7cf73ab0acdaull, 0xb424dc35095cd810ull,
+    0xe12e13424bb40e14ull, 0x8cbccc096f5088ccull, 0xafebff0bcb24aaffull,
+    0xdbe6fecebdedd5bfull, 0x89705f4136b4a598ull, 0xabcc77118461cefdull,
+    0xd6bf94d5e57a42bdull, 0x8637bd05af6c69b6ull, 0xa7c5ac471b478424ull,
+    0xd1b71758e219652cull, 0x83126e978d4fdf3cull, 0xa3d70a3d70a3d70bull,
+    0xcccccccccccccccdull, 0x8000000000000001ull, 0xa000000000000001ull,
+    0xc800000000000001ull, 0xfa00000000000001ull, 0x9c40000000000001ull,
+    0xc350000000000001ull, 0xf424000000000001ull, 0x9896800000000001ull,
+    0xbebc200000000001ull, 0xee6b280000000001ull, 0x9502f90000000001ull,
+    0xba43b74000000001ull, 0xe8d4a51000000001ull, 0x9184e72a00000001ull,
+    0xb5e620f480000001ull, 0xe35fa931a0000001ull, 0x8e1bc9bf04000001ull,
+    0xb1a2bc2ec5000001ull, 0xde0b6b3a76400001ull, 0x8ac7230489e80001ull,
+    0xad78ebc5ac620001ull, 0xd8d726b7177a8001ull, 0x878678326eac9001ull,
+    0xa968163f0a57b401ull, 0xd3c21bcecceda101ull, 0x84595161401484a1ull,
+    0xa56fa5b99019a5c9ull, 0xcecb8f27f4200f3bull, 0x813f3978f8940985ull,
+    0xa18f07d736b90be6ull, 0xc9f2c9cd04674edfull, 0xfc6f7c4045812297ull,
+    0x9dc5ada82b70b59eull, 0xc5371912364ce306ull, 0xf684df56c3e01bc7ull,
+    0x9a130b963a6c115dull, 0xc097ce7bc90715b4ull, 0xf0bdc21abb48db21ull,
+    0x96769950b50d88f5ull, 0xbc143fa4e250eb32ull, 0xeb194f8e1ae525feull,
+    0x92efd1b8d0cf37bfull, 0xb7abc627050305aeull, 0xe596b7b0c643c71aull,
+    0x8f7e32ce7bea5c70ull, 0xb35dbf821ae4f38cull,
+};
+
 }  // namespace quon::num::flt2dec::strategy::schubfach
