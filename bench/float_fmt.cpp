@@ -233,6 +233,8 @@ void register_all() {
         const std::string d = std::string(c.name) + "_display/", e = std::string(c.name) + "_exp/",
                           g = std::string(c.name) + "_digits/";
         benchmark::RegisterBenchmark((d + "quon").c_str(), run_quon<double, false>, c.id);
+        // Not like for like on random values: to_chars switches to exponent
+        // form where that is shorter, Display never does.
         benchmark::RegisterBenchmark((d + "to_chars").c_str(), run_to_chars<double, false>, c.id);
         benchmark::RegisterBenchmark((d + "fmt").c_str(), run_fmt<double>, c.id);
         benchmark::RegisterBenchmark((d + "double_conversion").c_str(), run_double_conversion<double, false>, c.id);

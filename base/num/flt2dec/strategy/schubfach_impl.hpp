@@ -21,10 +21,9 @@ inline u64 round_to_odd(const Pow10& g, u64 cp) {
     const u128 lo = static_cast<u128>(cp) * g.lo;
     const u128 hi = static_cast<u128>(cp) * g.hi;
     // x * 2^64 = hi + (lo >> 64) + (lo mod 2^64) / 2^64.
-    u64 fraction;
-    const bool carry = __builtin_add_overflow(static_cast<u64>(hi), static_cast<u64>(lo >> 64), &fraction);
-    const u64 integral = static_cast<u64>(hi >> 64) + carry;
-    return integral | static_cast<u64>((fraction | (static_cast<u64>(lo) >> 62)) != 0);
+    const u128 x64 = hi + (lo >> 64);
+    const u64 fraction = static_cast<u64>(x64) | (static_cast<u64>(lo) >> 62);
+    return static_cast<u64>(x64 >> 64) | static_cast<u64>(fraction != 0);
 }
 
 // The same for f32, whose multiples are below 2^26: x = cp * g / 2^95 with
