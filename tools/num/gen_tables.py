@@ -293,11 +293,28 @@ def schubfach_exactness_f32():
             assert hi < 1 - Fraction(1, 1 << 34), (q, k)
 
 
+def schubfach_widths(table, table32):
+    """The generator's fast path for values inside a binade reads the
+    interval's width 2^q * 10^-k (between 1 and 10) as g >> (128 - h) (f64,
+    h = q + flog2pow10(-k) + 3) or g >> (95 - h) (f32, h = ... + 32); g's
+    excess must never lift it past an integer."""
+    from fractions import Fraction
+    for q_lo, q_hi, entry, bits, offset in ((-1074, 971, lambda e: table[e - G_MIN], 128, 3),
+                                            (-149, 104, lambda e: table32[e - G32_MIN], 95, 32)):
+        for q in range(q_lo, q_hi + 1):
+            k = flog10pow2(q)
+            h = q + flog2pow10(-k) + offset
+            width = Fraction(2) ** q / Fraction(10) ** k
+            assert 1 <= width < 10
+            assert entry(-k) >> (bits - h) == int(width), (q, k)
+
+
 def gen_schubfach(root):
     table = [g_entry(e) for e in range(G_MIN, G_MAX + 1)]
     assert len(table) == 617
     schubfach_exactness(table)
     schubfach_exactness_f32()
+    schubfach_widths(table, [g32_entry(e) for e in range(G32_MIN, G32_MAX + 1)])
     mask = (1 << 64) - 1
     lines = [HEADER, '#include "base/num/flt2dec/strategy/schubfach.hpp"\n\n',
              "namespace quon::num::flt2dec::strategy::schubfach {\n\n",

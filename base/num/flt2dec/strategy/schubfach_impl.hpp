@@ -49,6 +49,9 @@ struct Scale<double> {
     i32 shift;
     Scale(i32 q, i32 k) : g(G[-k - G_MIN]), shift(q + flog2_pow10(-k) + 3) {}  // 3 ... 6
     u64 operator()(u64 cb) const { return round_to_odd(g, cb << shift); }
+    // floor(2^q * 10^-k), the width of a regular interval: exact, as
+    // tools/num/gen_tables.py checks for every exponent.
+    u64 width() const { return g.hi >> (64 - shift); }
 };
 template <>
 struct Scale<float> {
@@ -56,6 +59,7 @@ struct Scale<float> {
     i32 shift;
     Scale(i32 q, i32 k) : g(G32[-k - G32_MIN]), shift(q + flog2_pow10(-k) + 32) {}  // 32 ... 35
     u64 operator()(u64 cb) const { return round_to_odd(g, cb << shift); }
+    u64 width() const { return g >> (95 - shift); }
 };
 
 // The core; the value is c * 2^q, its interval in units of 2^q / 4 is
@@ -98,6 +102,37 @@ inline Decimal shortest(u64 c, i32 q, bool lower_closer, bool inclusive) {
     // midpoint; rounding to odd keeps the comparison with an even number).
     const u64 mid = (s + t) << 1;
     return {vb < mid ? s : t, k};
+}
+
+// The same answer for a normal value inside its binade (c not a power of
+// two), whose interval (c - 1/2, c + 1/2) * 2^q is symmetric, with fewer
+// products: in units of 10^k the interval is between 1 and 10 wide, so the
+// largest multiple of 10 not above the upper bound z, P = 10 * floor(z / 10),
+// is the only one that can lie inside. With r = floor(z) - P, P is above the
+// lower bound z - width when r < floor(width), below it when r > that, and
+// only r = floor(width) needs the lower bound itself. Without P, the closest
+// whole unit to the value lies inside (the interval reaches at least half a
+// unit each way) and wins, the upper one on a tie: floor(y + 1/2), which is
+// (vb + 2) >> 2 for vb = 4y rounded to odd.
+template <class F>
+inline Decimal shortest_in_binade(u64 c, i32 q, bool inclusive) {
+    const i32 k = flog10_pow2(q);
+    const Scale<F> scale(q, k);
+    const u64 cb = c << 2;
+    const u64 vbr = scale(cb + 2);  // 4z rounded to odd
+    const u64 vb = scale(cb);       // 4y rounded to odd
+    const u64 z = vbr >> 2;
+    const u64 s = z / 10;
+    const u64 r = z - 10 * s;
+    const u64 width = scale.width();  // 1 ... 9
+    // P = 10s is below z, or equal to it and z counts.
+    const bool below_upper = r != 0 || (vbr & 3) != 0 || inclusive;
+    if (below_upper && r <= width) {
+        if (r < width) return {s, k + 1};
+        const u64 vbl = scale(cb - 2);  // 4x rounded to odd
+        if (vbl + (inclusive ? 0 : 1) <= 40 * s) return {s, k + 1};
+    }
+    return {(vb + 2) >> 2, k};
 }
 
 constexpr u64 POW10_U64[20] = {1ull,
@@ -223,6 +258,7 @@ struct Unpacked {
     i32 q;
     bool lower_closer;
     bool inclusive;
+    bool in_binade;  // normal, c not a power of two
 };
 
 template <class F>
@@ -234,9 +270,9 @@ inline Unpacked unpack(F v) {
     const u32 biased = static_cast<u32>((bits >> L::FRACTION_BITS) & ((1u << L::EXPONENT_BITS) - 1));
     constexpr i32 MIN_Q = L::MIN_EXP_BIASED + 1;  // exponent of the subnormals
     if (biased == 0) [[unlikely]]
-        return {fraction, MIN_Q, false, true};
+        return {fraction, MIN_Q, false, true, false};
     const u64 c = fraction | (u64{1} << L::FRACTION_BITS);
-    return {c, static_cast<i32>(biased) + MIN_Q - 1, fraction == 0, (c & 1) == 0};
+    return {c, static_cast<i32>(biased) + MIN_Q - 1, fraction == 0, (c & 1) == 0, fraction != 0};
 }
 
 
@@ -244,6 +280,8 @@ inline Unpacked unpack(F v) {
 template <class F>
 inline Decimal decimal_of(F v) {
     const Unpacked u = unpack(v);
+    if (u.in_binade) [[likely]]
+        return shortest_in_binade<F>(u.c, u.q, u.inclusive);
     return shortest<F>(u.c, u.q, u.lower_closer, u.inclusive);
 }
 
