@@ -192,7 +192,8 @@ TEST(FloatFmt, DirectAndPaddedRenderersAgree) {
                 break;
             }
             default:
-                expect_renderers_agree(static_cast<double>(static_cast<long long>(bits % 2000000000) - 1000000000) / 100.0);
+                expect_renderers_agree(static_cast<double>(static_cast<long long>(bits % 2000000000) - 1000000000) /
+                                       100.0);
                 expect_renderers_agree(static_cast<float>(bits % 100000) / 100.0f);
         }
         if (::testing::Test::HasFailure()) return;

@@ -225,8 +225,8 @@ TEST(Schubfach, F64Boundaries) {
     }
     for (u64 i = 1; i <= 100000; ++i) values.push_back(static_cast<double>(i));
     for (u64 i = 0; i < 1000; ++i)
-        values.insert(values.end(), {static_cast<double>((u64{1} << 53) - i), static_cast<double>((u64{1} << 53) + 2 * i),
-                                     static_cast<double>(i) / 1000.0 + 1.0});
+        values.insert(values.end(), {static_cast<double>((u64{1} << 53) - i),
+                                     static_cast<double>((u64{1} << 53) + 2 * i), static_cast<double>(i) / 1000.0 + 1.0});
     values.insert(values.end(), {DBL_MAX, DBL_MIN, DBL_TRUE_MIN, DBL_EPSILON, 0.1, 0.2, 0.3, 1.0 / 3.0, 2.0 / 3.0,
                                  1e23, 9007199254740993.0, 5e-324, 1e-323, 1.5e-323});
     for (double v : values) expect_agrees(v);
@@ -285,7 +285,8 @@ TEST(Schubfach, RandomF64) {
                 break;
             case 1:
             case 2:
-                v = __builtin_bit_cast(double, (bits & 0x800FFFFFFFFFFFFFull) | ((1023 - 80 + (bits >> 56) % 161) << 52));
+                v = __builtin_bit_cast(double,
+                                       (bits & 0x800FFFFFFFFFFFFFull) | ((1023 - 80 + (bits >> 56) % 161) << 52));
                 break;
             default:
                 v = __builtin_bit_cast(double, bits);

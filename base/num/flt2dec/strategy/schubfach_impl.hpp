@@ -9,14 +9,13 @@
 
 namespace quon::num::flt2dec::strategy::schubfach::detail {
 
-
 // x * 2^q * 10^-k rounded to odd: floor(x), with bit 0 set when x has a
 // fraction. `cp` is four times the value or a bound, in units of 2^q,
-// shifted left so that x = cp * g / 2^128 up to g's excess. The product is read down to
-// 2^-66: tools/num/gen_tables.py proves for every exponent and every
-// multiple below 2^55 that a non-zero fraction of x is at least 2^-66 and at
-// most 1 - 2^-67, while g's excess adds less than 2^-67; so both the floor
-// and the sticky bit are exact.
+// shifted left so that x = cp * g / 2^128 up to g's excess. The product is
+// read down to 2^-66: tools/num/gen_tables.py proves for every exponent and
+// every multiple below 2^55 that a non-zero fraction of x is at least 2^-66
+// and at most 1 - 2^-67, while g's excess adds less than 2^-67; so both the
+// floor and the sticky bit are exact.
 inline u64 round_to_odd(const Pow10& g, u64 cp) {
     const u128 lo = static_cast<u128>(cp) * g.lo;
     const u128 hi = static_cast<u128>(cp) * g.hi;
