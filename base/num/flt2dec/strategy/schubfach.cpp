@@ -7,31 +7,13 @@ namespace quon::num::flt2dec::strategy::schubfach {
 
 using namespace detail;
 
-namespace {
-
-// Writes the significand (below 10^17 for f64, 10^9 for f32) as a block
-// with leading zeros and returns the digits without those and without
-// trailing zeros.
-template <class F>
-inline Digits write(Decimal d, u8* buf) {
-    const Block t = block_of<F>(d.significand);
-    store<F>(t, buf);
-    Digits g;
-    g.data = buf + (BLOCK_WIDTH<F> - t.n);
-    g.len = t.n - t.zeros;
-    g.exp = static_cast<i16>(d.exponent + static_cast<i32>(t.n));
-    return g;
-}
-
-}  // namespace
-
 Decimal to_decimal(u64 c, i32 q, bool lower_closer, bool inclusive) { return shortest(c, q, lower_closer, inclusive); }
 
 Decimal to_decimal(double v) { return decimal_of(v); }
 Decimal to_decimal(float v) { return decimal_of(v); }
 
-Digits format_shortest(double v, u8* buf) { return write<double>(decimal_of(v), buf); }
-Digits format_shortest(float v, u8* buf) { return write<float>(decimal_of(v), buf); }
+Digits format_shortest(double v, u8* buf) { return write_digits<double>(decimal_of(v), buf); }
+Digits format_shortest(float v, u8* buf) { return write_digits<float>(decimal_of(v), buf); }
 
 Digits format_shortest(const Decoded& d, Slice<u8> buf) {
     QUON_ASSERT(buf.len() >= MAX_SIG_DIGITS);
@@ -49,7 +31,7 @@ Digits format_shortest(const Decoded& d, Slice<u8> buf) {
     if (shaped && in_range && c > 0 && c < (u64{1} << 53) && q >= -1074 && q <= 971) [[likely]] {
         // The digits start inside the 17 written bytes; move them to the front.
         u8 text[MAX_SIG_DIGITS];
-        Digits g = write<double>(shortest(c, q, lower_closer, d.inclusive), text);
+        Digits g = write_digits<double>(shortest(c, q, lower_closer, d.inclusive), text);
         mem::copy(buf.data(), g.data, g.len);
         g.data = buf.data();
         return g;

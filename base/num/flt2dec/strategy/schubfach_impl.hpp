@@ -249,6 +249,20 @@ inline void store(const Block& t, u8* p) {
     if constexpr (sizeof(F) == 8) __builtin_memcpy(p + 9, &t.b, 8);
 }
 
+// Writes the significand (below 10^17 for f64, 10^9 for f32) as a block
+// with leading zeros and returns the digits without those and without
+// trailing zeros.
+template <class F>
+inline Digits write_digits(Decimal d, u8* buf) {
+    const Block t = block_of<F>(d.significand);
+    store<F>(t, buf);
+    Digits g;
+    g.data = buf + (BLOCK_WIDTH<F> - t.n);
+    g.len = t.n - t.zeros;
+    g.exp = static_cast<i16>(d.exponent + static_cast<i32>(t.n));
+    return g;
+}
+
 // The decoder's view of a float's bits, as (c, q, lower closer, inclusive).
 // Subnormal bounds are inclusive and the smallest normal's lower neighbour
 // counts as closer, exactly as `decode` has them.
