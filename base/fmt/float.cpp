@@ -145,15 +145,53 @@ Result direct_exponential(Formatter& f, F v, bool negative, bool plus, bool uppe
     return f.write_str(str::from_utf8_unchecked(out + start, len - start));
 }
 
+// Digits on both sides of the point, ddd.ddd, with no fractional zeros to
+// add: the digit block is stored so that its integral digits land in place,
+// then the point, then the fractional digits cut out of the block's
+// registers by a shift; every byte comes from a register.
+template <class F>
+Result direct_mixed(Formatter& f, const schubfach::detail::Block& t, usize k, bool sign_shown, bool negative) {
+    namespace detail = schubfach::detail;
+    constexpr usize W = detail::BLOCK_WIDTH<F>;
+    u8 space[W + 48];
+    // out[0]: the sign, if any; the digits from out[1].
+    u8* out = space + W;
+    detail::store<F>(t, out + 1 - (W - t.n));
+    out[1 + k] = '.';
+    // The fractional digits are the block's from index W - n + k on, which
+    // lies in 1 ... 16, inside the two 8-digit words.
+    const u128 words = static_cast<u128>(t.a) | static_cast<u128>(t.b) << 64;
+    const u128 fraction = words >> (8 * (W - t.n + k - 1));
+    const u64 low = static_cast<u64>(fraction), high = static_cast<u64>(fraction >> 64);
+    __builtin_memcpy(out + 2 + k, &low, 8);
+    __builtin_memcpy(out + 10 + k, &high, 8);
+    out[0] = negative ? '-' : '+';  // after the block, which may cover it
+    const usize start = sign_shown ? 0 : 1;
+    const usize len = 2 + (t.n - t.zeros);
+    return f.write_str(str::from_utf8_unchecked(out + start, len - start));
+}
+
 // Fixed notation with at least `frac_digits` fractional digits. Returns
 // false (having written nothing) when the text would not fit the buffer.
 template <class F>
 bool direct_decimal(Formatter& f, F v, bool negative, Sign sign, usize frac_digits, Result& result) {
+    namespace detail = schubfach::detail;
+    const schubfach::Decimal d = detail::decimal_of(v);
+    const detail::Block t = detail::block_of<F>(d.significand);
+    {
+        const i32 point = d.exponent + static_cast<i32>(t.n);  // digits before the point
+        const u32 shown = t.n - t.zeros;
+        if (point > 0 && static_cast<u32>(point) < shown && shown - static_cast<u32>(point) >= frac_digits) {
+            const bool sign_shown = negative || sign == Sign::MinusPlus || sign == Sign::MinusPlusRaw;
+            result = direct_mixed<F>(f, t, static_cast<usize>(point), sign_shown, negative);
+            return true;
+        }
+    }
     u8 buf[flt2dec::MAX_SIG_DIGITS + 16];  // uninitialised, as above
-    const flt2dec::Digits g = schubfach::format_shortest(v, buf);
-    const u8* digits = g.data;
-    const usize n = g.len;
-    const i32 k = g.exp;
+    detail::store<F>(t, buf);
+    const u8* digits = buf + (detail::BLOCK_WIDTH<F> - t.n);
+    const usize n = t.n - t.zeros;
+    const i32 k = d.exponent + static_cast<i32>(t.n);
     // The text is at most CAP bytes (checked below); the slack lets the
     // copies move whole words past its end.
     constexpr usize SLACK = 32;
@@ -172,7 +210,9 @@ bool direct_decimal(Formatter& f, F v, bool negative, Sign sign, usize frac_digi
     };
     auto zeros = [&](usize count) {
         const u64 word = 0x3030303030303030ull;
-        for (usize i = 0; i < count; i += 8) __builtin_memcpy(out + len + i, &word, 8);
+        // The bound on i repeats the CAP check below for the compiler, which
+        // loses track of it once the digit generator is inlined.
+        for (usize i = 0; i < count && len + i < CAP; i += 8) __builtin_memcpy(out + len + i, &word, 8);
         len += count;
     };
     // The longest form below: sign, integral digits and zeros or "0." and

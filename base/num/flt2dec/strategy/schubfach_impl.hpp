@@ -185,9 +185,10 @@ inline u64 eight_digits(u32 x) {
 constexpr u64 ASCII_ZEROS = 0x3030303030303030ull;
 
 // Trailing '0' digits of a block made by eight_digits, 8 when all are.
+// Without a branch: short decimals end in a zero block unpredictably.
 inline u32 trailing_zeros(u64 text) {
     const u64 digits = text - ASCII_ZEROS;
-    return digits == 0 ? 8 : static_cast<u32>(__builtin_clzll(digits)) >> 3;
+    return (static_cast<u32>(__builtin_clzll(digits | 1)) + static_cast<u32>(digits == 0)) >> 3;
 }
 
 // A significand's digits as text: `width` (17 or 9) digits with leading
@@ -214,7 +215,8 @@ inline Block block17(u64 sig) {
     t.a = eight_digits(middle);
     t.b = eight_digits(low);
     t.n = digit_count(sig);
-    t.zeros = low != 0 ? trailing_zeros(t.b) : 8 + trailing_zeros(t.a);
+    const u32 zeros_b = trailing_zeros(t.b);
+    t.zeros = zeros_b + (trailing_zeros(t.a) & (0u - static_cast<u32>(zeros_b == 8)));
     return t;
 }
 
@@ -228,7 +230,7 @@ inline Block block9(u64 sig64) {
     t.a = eight_digits(rest);
     t.b = 0;
     t.n = digit_count(sig);
-    t.zeros = rest != 0 ? trailing_zeros(t.a) : 8;
+    t.zeros = trailing_zeros(t.a);
     return t;
 }
 
