@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libdouble-conversion-dev libfast-float-dev libutfcpp-dev
   libsimdjson-dev libicu-dev pdqsort-dev libabsl-dev
+  libdragonbox-dev
 )
 # Hashing: the SipHash reference of the tests and benchmarks.
 packages+=(libhighwayhash-dev)

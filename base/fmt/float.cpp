@@ -3,6 +3,8 @@
 #include "base/fmt/formatter.hpp"
 #include "base/num/flt2dec/flt2dec.hpp"
 #include "base/num/flt2dec/strategy/grisu.hpp"
+#include "base/num/flt2dec/strategy/schubfach.hpp"
+#include "base/num/flt2dec/strategy/schubfach_impl.hpp"
 
 namespace quon::fmt {
 
@@ -10,6 +12,7 @@ namespace {
 
 namespace flt2dec = quon::num::flt2dec;
 namespace grisu = quon::num::flt2dec::strategy::grisu;
+namespace schubfach = quon::num::flt2dec::strategy::schubfach;
 using flt2dec::Sign;
 
 // Digit buffers: shortest digits never need more than MAX_SIG_DIGITS bytes;
@@ -69,7 +72,7 @@ Result emit(Formatter& f, const Formatted& formatted) {
     return f.pad_formatted_parts(formatted);
 }
 
-flt2dec::Digits shortest(const flt2dec::Decoded& d, Slice<u8> buf) { return grisu::format_shortest(d, buf); }
+flt2dec::Digits shortest(const flt2dec::Decoded& d, Slice<u8> buf) { return schubfach::format_shortest(d, buf); }
 flt2dec::Digits exact(const flt2dec::Decoded& d, Slice<u8> buf, i16 limit) { return grisu::format_exact(d, buf, limit); }
 
 template <class F>
@@ -79,25 +82,122 @@ Result decimal_exact(Formatter& f, F v, Sign sign, usize precision) {
     return emit(f, flt2dec::to_exact_fixed_str(exact, v, sign, precision, Slice<u8>(buf), Slice<Part>(parts)));
 }
 
-// The common case without a width, for a finite non-zero value: the
-// shortest digits written straight into one buffer, byte for byte what the
-// parts of to_shortest_str and to_shortest_exp_str would write. Returns false
-// (having written nothing) when the text would not fit the buffer.
+// The sign bit and whether the value is finite and not zero, from the bits.
+struct Kind {
+    bool negative;
+    bool finite_nonzero;
+};
 template <class F>
-bool direct_shortest(Formatter& f, const flt2dec::DecodedFloat& d, Sign sign, usize frac_digits, bool exp_form,
-                     bool upper, Result& result) {
-    // 16 bytes past the digits, so that a block copy from any digit stays
-    // inside the buffer.
-    u8 digits[flt2dec::MAX_SIG_DIGITS + 16] = {};
-    const flt2dec::Digits g = grisu::format_shortest(d.full.finite, Slice<u8>(digits, flt2dec::MAX_SIG_DIGITS));
-    const usize n = g.len;
-    const i32 k = g.exp;
+Kind kind_of(F v) {
+    using L = flt2dec::FloatLayout<F>;
+    using Bits = typename L::Bits;
+    constexpr unsigned SIGN = L::FRACTION_BITS + L::EXPONENT_BITS;
+    const Bits bits = __builtin_bit_cast(Bits, v);
+    const Bits magnitude = static_cast<Bits>(bits & ~(Bits{1} << SIGN));
+    constexpr Bits INF = ((Bits{1} << L::EXPONENT_BITS) - 1) << L::FRACTION_BITS;
+    return {(bits >> SIGN) != 0, magnitude != 0 && magnitude < INF};
+}
+
+// The common cases without a width, for a finite non-zero value: the
+// shortest digits written straight into one buffer, byte for byte what the
+// parts of to_shortest_exp_str and to_shortest_str would write.
+
+// d[.ddd]e[-]x, at most 1 + 1 + 1 + 16 + 2 + 3 bytes. The digit block is
+// stored where its first significant digit lands just after the sign; that
+// digit then moves one place left and the point takes its place, so every
+// byte is stored once from registers.
+template <class F>
+Result direct_exponential(Formatter& f, F v, bool negative, bool plus, bool upper) {
+    namespace detail = schubfach::detail;
+    const schubfach::Decimal d = detail::decimal_of(v);
+    const detail::Block t = detail::block_of<F>(d.significand);
+    // The block's leading zeros may fall before the text: room for them.
+    constexpr usize LEAD = detail::BLOCK_WIDTH<F>;
+    u8 space[LEAD + 32];
+    // out[0]: the sign, if any; out[1]: the first digit; out[2]: the point.
+    u8* out = space + LEAD;
+    detail::store<F>(t, out + 2 - (detail::BLOCK_WIDTH<F> - t.n));
+    out[1] = out[2];
+    out[2] = '.';
+    out[0] = negative ? '-' : '+';  // after the block, which may cover it
+    const usize start = (negative || plus) ? 0 : 1;
+    const u32 digits = t.n - t.zeros;
+    usize len = digits > 1 ? digits + 2 : 2;
+    out[len++] = upper ? 'E' : 'e';
+    i32 x = d.exponent + static_cast<i32>(t.n) - 1;  // -324 ... 308
+    if (x < 0) {
+        out[len++] = '-';
+        x = -x;
+    }
+    const u32 e = static_cast<u32>(x);
+    if (e >= 100) {
+        out[len] = static_cast<u8>('0' + e / 100);
+        out[len + 1] = static_cast<u8>('0' + e / 10 % 10);
+        out[len + 2] = static_cast<u8>('0' + e % 10);
+        len += 3;
+    } else if (e >= 10) {
+        out[len] = static_cast<u8>('0' + e / 10);
+        out[len + 1] = static_cast<u8>('0' + e % 10);
+        len += 2;
+    } else {
+        out[len++] = static_cast<u8>('0' + e);
+    }
+    return f.write_str(str::from_utf8_unchecked(out + start, len - start));
+}
+
+// Digits on both sides of the point, ddd.ddd, with no fractional zeros to
+// add: the digit block is stored so that its integral digits land in place,
+// then the point, then the fractional digits cut out of the block's
+// registers by a shift; every byte comes from a register.
+template <class F>
+Result direct_mixed(Formatter& f, const schubfach::detail::Block& t, usize k, bool sign_shown, bool negative) {
+    namespace detail = schubfach::detail;
+    constexpr usize W = detail::BLOCK_WIDTH<F>;
+    u8 space[W + 48];
+    // out[0]: the sign, if any; the digits from out[1].
+    u8* out = space + W;
+    detail::store<F>(t, out + 1 - (W - t.n));
+    out[1 + k] = '.';
+    // The fractional digits are the block's from index W - n + k on, which
+    // lies in 1 ... 16, inside the two 8-digit words.
+    const u128 words = static_cast<u128>(t.a) | static_cast<u128>(t.b) << 64;
+    const u128 fraction = words >> (8 * (W - t.n + k - 1));
+    const u64 low = static_cast<u64>(fraction), high = static_cast<u64>(fraction >> 64);
+    __builtin_memcpy(out + 2 + k, &low, 8);
+    __builtin_memcpy(out + 10 + k, &high, 8);
+    out[0] = negative ? '-' : '+';  // after the block, which may cover it
+    const usize start = sign_shown ? 0 : 1;
+    const usize len = 2 + (t.n - t.zeros);
+    return f.write_str(str::from_utf8_unchecked(out + start, len - start));
+}
+
+// Fixed notation with at least `frac_digits` fractional digits. Returns
+// false (having written nothing) when the text would not fit the buffer.
+template <class F>
+bool direct_decimal(Formatter& f, F v, bool negative, Sign sign, usize frac_digits, Result& result) {
+    namespace detail = schubfach::detail;
+    const schubfach::Decimal d = detail::decimal_of(v);
+    const detail::Block t = detail::block_of<F>(d.significand);
+    {
+        const i32 point = d.exponent + static_cast<i32>(t.n);  // digits before the point
+        const u32 shown = t.n - t.zeros;
+        if (point > 0 && static_cast<u32>(point) < shown && shown - static_cast<u32>(point) >= frac_digits) {
+            const bool sign_shown = negative || sign == Sign::MinusPlus || sign == Sign::MinusPlusRaw;
+            result = direct_mixed<F>(f, t, static_cast<usize>(point), sign_shown, negative);
+            return true;
+        }
+    }
+    u8 buf[flt2dec::MAX_SIG_DIGITS + 16];  // uninitialised, as above
+    detail::store<F>(t, buf);
+    const u8* digits = buf + (detail::BLOCK_WIDTH<F> - t.n);
+    const usize n = t.n - t.zeros;
+    const i32 k = d.exponent + static_cast<i32>(t.n);
     // The text is at most CAP bytes (checked below); the slack lets the
     // copies move whole words past its end.
     constexpr usize SLACK = 32;
     u8 out[CAP + SLACK];
     usize len = 0;
-    if (d.negative)
+    if (negative)
         out[len++] = '-';
     else if (sign == Sign::MinusPlus || sign == Sign::MinusPlusRaw)
         out[len++] = '+';
@@ -110,70 +210,45 @@ bool direct_shortest(Formatter& f, const flt2dec::DecodedFloat& d, Sign sign, us
     };
     auto zeros = [&](usize count) {
         const u64 word = 0x3030303030303030ull;
-        for (usize i = 0; i < count; i += 8) __builtin_memcpy(out + len + i, &word, 8);
+        // The bound on i repeats the CAP check below for the compiler, which
+        // loses track of it once the digit generator is inlined.
+        for (usize i = 0; i < count && len + i < CAP; i += 8) __builtin_memcpy(out + len + i, &word, 8);
         len += count;
     };
-    if (exp_form) {
-        // d[.ddd]e[-]x: at most 1 + 1 + 16 + 2 + 5 bytes.
-        out[len++] = digits[0];
-        if (n > 1) {
-            out[len++] = '.';
-            put(1, n - 1);
-        }
-        out[len++] = upper ? 'E' : 'e';
-        i32 x = k - 1;
-        if (x < 0) {
-            out[len++] = '-';
-            x = -x;
-        }
-        u8 e[5];
-        usize el = 0;
-        do {
-            e[el++] = static_cast<u8>('0' + x % 10);
-            x /= 10;
-        } while (x > 0);
-        while (el > 0) out[len++] = e[--el];
+    // The longest form below: sign, integral digits and zeros or "0." and
+    // zeros, the digits, and fractional zeros.
+    const usize int_len = k > 0 ? static_cast<usize>(k) : 1;
+    const usize lead = k < 0 ? static_cast<usize>(-k) : 0;
+    const usize frac_len = k >= static_cast<i32>(n) ? 0 : n - (k > 0 ? static_cast<usize>(k) : 0) + lead;
+    const usize shown_frac = frac_len > frac_digits ? frac_len : frac_digits;
+    if (1 + int_len + 1 + shown_frac + n > CAP) return false;
+    if (k <= 0) {
+        out[len++] = '0';
+        out[len++] = '.';
+        zeros(lead);
+        put(0, n);
+        if (frac_digits > n + lead) zeros(frac_digits - n - lead);
+    } else if (static_cast<usize>(k) < n) {
+        put(0, static_cast<usize>(k));
+        out[len++] = '.';
+        put(static_cast<usize>(k), n - static_cast<usize>(k));
+        if (frac_digits > n - static_cast<usize>(k)) zeros(frac_digits - (n - static_cast<usize>(k)));
     } else {
-        // The longest form below: sign, integral digits and zeros or
-        // "0." and zeros, the digits, and fractional zeros.
-        const usize int_len = k > 0 ? static_cast<usize>(k) : 1;
-        const usize lead = k < 0 ? static_cast<usize>(-k) : 0;
-        const usize frac_len = k >= static_cast<i32>(n) ? 0 : n - (k > 0 ? static_cast<usize>(k) : 0) + lead;
-        const usize shown_frac = frac_len > frac_digits ? frac_len : frac_digits;
-        if (1 + int_len + 1 + shown_frac + n > CAP) return false;
-        if (k <= 0) {
-            out[len++] = '0';
+        put(0, n);
+        zeros(static_cast<usize>(k) - n);
+        if (frac_digits > 0) {
             out[len++] = '.';
-            zeros(lead);
-            put(0, n);
-            if (frac_digits > n + lead) zeros(frac_digits - n - lead);
-        } else if (static_cast<usize>(k) < n) {
-            put(0, static_cast<usize>(k));
-            out[len++] = '.';
-            put(static_cast<usize>(k), n - static_cast<usize>(k));
-            if (frac_digits > n - static_cast<usize>(k)) zeros(frac_digits - (n - static_cast<usize>(k)));
-        } else {
-            put(0, n);
-            zeros(static_cast<usize>(k) - n);
-            if (frac_digits > 0) {
-                out[len++] = '.';
-                zeros(frac_digits);
-            }
+            zeros(frac_digits);
         }
     }
     result = f.write_str(str::from_utf8_unchecked(out, len));
     return true;
 }
 
+// Fixed notation with a width, of zero, NaN and infinity, or too long for
+// the direct renderer.
 template <class F>
-Result decimal_shortest(Formatter& f, F v, Sign sign, usize min_precision) {
-    if (f.width().is_none()) {
-        const flt2dec::DecodedFloat d = flt2dec::decode(v);
-        Result r = ok();
-        if (d.full.kind == flt2dec::FullDecoded::Kind::Finite &&
-            direct_shortest<F>(f, d, sign, min_precision, false, false, r))
-            return r;
-    }
+[[gnu::noinline]] Result decimal_shortest_general(Formatter& f, F v, Sign sign, usize min_precision) {
     u8 buf[flt2dec::MAX_SIG_DIGITS];
     Part parts[4] = {Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0)};
     return emit(f, flt2dec::to_shortest_str(shortest, v, sign, min_precision, Slice<u8>(buf), Slice<Part>(parts)));
@@ -182,11 +257,18 @@ Result decimal_shortest(Formatter& f, F v, Sign sign, usize min_precision) {
 template <class F>
 Result decimal(Formatter& f, F v, Sign sign, usize min_precision) {
     if (f.precision().is_some()) return decimal_exact(f, v, sign, f.precision().value());
-    return decimal_shortest(f, v, sign, min_precision);
+    if (f.width().is_none()) {
+        const Kind kind = kind_of(v);
+        Result r = ok();
+        if (kind.finite_nonzero && direct_decimal<F>(f, v, kind.negative, sign, min_precision, r)) return r;
+    }
+    return decimal_shortest_general(f, v, sign, min_precision);
 }
 
+// Exponent form with a precision, with a width, or of zero, NaN and
+// infinity.
 template <class F>
-Result exponential(Formatter& f, F v, bool upper) {
+[[gnu::noinline]] Result exponential_general(Formatter& f, F v, bool upper) {
     const Sign sign = f.sign_plus() ? Sign::MinusPlus : Sign::Minus;
     Part parts[6] = {Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0), Part::zero(0)};
     if (f.precision().is_some()) {
@@ -195,14 +277,17 @@ Result exponential(Formatter& f, F v, bool upper) {
         u8 buf[EXACT_BUF];
         return emit(f, flt2dec::to_exact_exp_str(exact, v, sign, ndigits, upper, Slice<u8>(buf), Slice<Part>(parts)));
     }
-    if (f.width().is_none()) {
-        const flt2dec::DecodedFloat d = flt2dec::decode(v);
-        Result r = ok();
-        if (d.full.kind == flt2dec::FullDecoded::Kind::Finite && direct_shortest<F>(f, d, sign, 0, true, upper, r))
-            return r;
-    }
     u8 buf[flt2dec::MAX_SIG_DIGITS];
     return emit(f, flt2dec::to_shortest_exp_str(shortest, v, sign, 0, 0, upper, Slice<u8>(buf), Slice<Part>(parts)));
+}
+
+template <class F>
+Result exponential(Formatter& f, F v, bool upper) {
+    if (f.precision().is_none() && f.width().is_none()) {
+        const Kind kind = kind_of(v);
+        if (kind.finite_nonzero) return direct_exponential(f, v, kind.negative, f.sign_plus(), upper);
+    }
+    return exponential_general(f, v, upper);
 }
 
 template <class F>

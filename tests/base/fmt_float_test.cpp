@@ -3,9 +3,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "base/fmt/fmt.hpp"
+#include "support/long_tests.hpp"
 #include "support/string_sink.hpp"
 
 namespace quon::fmt {
@@ -141,6 +145,59 @@ TEST(FloatFmt, ExtremeValues) {
     EXPECT_EQ(tiny.size(), 1076u);
     EXPECT_EQ(tiny.substr(0, 330), "0." + std::string(323, '0') + "49406");
     EXPECT_EQ(render<"{:.2000e}">(1.0).size(), 2004u);
+}
+
+// Without a width, shortest floats take a direct renderer; any width sends
+// them through the parts and the padding code. Width 1 never pads a float,
+// so both must give the same text for every value, sign flag and form.
+std::string without_padding(std::string s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+template <class F>
+void expect_renderers_agree(F v) {
+    EXPECT_EQ(render<"{}">(v), without_padding(render<"{:1}">(v))) << v;
+    EXPECT_EQ(render<"{:+}">(v), without_padding(render<"{:+1}">(v))) << v;
+    EXPECT_EQ(render<"{:?}">(v), without_padding(render<"{:1?}">(v))) << v;
+    EXPECT_EQ(render<"{:+?}">(v), without_padding(render<"{:+1?}">(v))) << v;
+    EXPECT_EQ(render<"{:e}">(v), without_padding(render<"{:1e}">(v))) << v;
+    EXPECT_EQ(render<"{:+e}">(v), without_padding(render<"{:+1e}">(v))) << v;
+    EXPECT_EQ(render<"{:E}">(v), without_padding(render<"{:1E}">(v))) << v;
+    EXPECT_EQ(render<"{:+E}">(v), without_padding(render<"{:+1E}">(v))) << v;
+}
+
+TEST(FloatFmt, DirectAndPaddedRenderersAgree) {
+    for (double v : {0.0, -0.0, INF, -INF, NaN, 1.0, -1.0, 0.1, 1e21, 1e22, 1e-7, 5e-324, DBL_MIN, DBL_MAX, -DBL_MAX})
+        expect_renderers_agree(v);
+    for (float v : {0.0f, -0.0f, 1.5f, FLT_MIN, FLT_MAX, FLT_TRUE_MIN, 1e-45f, 16777216.0f})
+        expect_renderers_agree(v);
+    std::mt19937_64 rng(11);
+    const unsigned long long n = test::cases(20000, 2000000);
+    for (unsigned long long i = 0; i < n; ++i) {
+        const unsigned long long bits = rng();
+        // Every bit pattern (NaN, infinity, zero and subnormals included),
+        // values with few integral or fractional digits, and prices.
+        switch (i % 4) {
+            case 0:
+                expect_renderers_agree(__builtin_bit_cast(double, bits));
+                break;
+            case 1:
+                expect_renderers_agree(__builtin_bit_cast(float, static_cast<unsigned>(bits)));
+                break;
+            case 2: {
+                const unsigned long long exponent = 1023 - 40 + (bits >> 56) % 81;
+                expect_renderers_agree(__builtin_bit_cast(double, (bits & 0x800FFFFFFFFFFFFFull) | (exponent << 52)));
+                break;
+            }
+            default:
+                expect_renderers_agree(static_cast<double>(static_cast<long long>(bits % 2000000000) - 1000000000) /
+                                       100.0);
+                expect_renderers_agree(static_cast<float>(bits % 100000) / 100.0f);
+        }
+        if (::testing::Test::HasFailure()) return;
+    }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ trap 'rm -rf "$scratch"' EXIT
 python3 "$here/gen_tables.py" "$scratch"
 status=0
 for f in base/num/flt2dec/strategy/cached_pow10.cpp base/num/flt2dec/strategy/dragon_tables.cpp \
-         base/num/dec2flt/table.cpp; do
+         base/num/dec2flt/table.cpp base/num/flt2dec/strategy/schubfach_table.cpp; do
     if ! cmp -s "$scratch/$f" "$root/$f"; then
         echo "check_tables: $f differs from its generator output" >&2
         diff -u "$root/$f" "$scratch/$f" | head -20 >&2 || true

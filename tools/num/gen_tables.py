@@ -5,6 +5,15 @@ arithmetic:
   base/num/flt2dec/strategy/cached_pow10.cpp  Grisu's 81 cached powers of ten
   base/num/flt2dec/strategy/dragon_tables.cpp Dragon's powers of ten as digits
   base/num/dec2flt/table.cpp                  the 611 powers of ten of parsing
+  base/num/flt2dec/strategy/schubfach_table.cpp
+                                              the 617 126-bit and 77 64-bit
+                                              powers of ten of the
+                                              single-multiplication shortest
+                                              generator (f64 and f32)
+
+The last tables are also proven sufficient here: for every binary exponent of
+f64 and f32 the truncated products of the generator are shown to round to odd
+exactly (see schubfach_exactness below), with continued fractions.
 
 Usage: gen_tables.py [OUTPUT_ROOT]   (default: the repository root)
 The generated files are committed; tools/num/check_tables.sh regenerates them
@@ -135,11 +144,201 @@ def gen_power_of_ten(root):
     write(root, "base/num/dec2flt/table.cpp", "".join(lines))
 
 
+# The shortest generator's exponent arithmetic, as in schubfach.cpp.
+def flog10pow2(q):
+    return (q * 661971961083) >> 41
+
+
+def flog10_three_quarters_pow2(q):
+    return (q * 661971961083 - 274743187321) >> 41
+
+
+def flog2pow10(e):
+    return (e * 913124641741) >> 38
+
+
+G_MIN, G_MAX = -292, 324  # the decimal exponents -k of the table
+
+
+def g_entry(e):
+    """floor(10^e / 2^r) + 1 with r chosen so that the result has 126 bits."""
+    r = flog2pow10(e) - 125
+    if e >= 0:
+        g = (10 ** e << -r) if r < 0 else (10 ** e >> r)
+    else:
+        g = (1 << -r) // 10 ** -e
+    g += 1
+    assert 1 << 125 <= g < 1 << 126, e
+    return g
+
+
+def min_residue(a, b, n):
+    """min of (a*x) mod b over 1 <= x <= n, for 0 < a < b coprime, n < b.
+    The minimum sits at the denominator of a best approximation of a/b from
+    below, which is a convergent or an intermediate fraction; every candidate
+    denominator up to n is tried, the largest admissible multiple of each
+    step taken (residues shrink along it)."""
+    best = a  # x = 1
+    # Continued fraction of a/b with denominators q and residues a*q - b*p.
+    q_prev, q_cur = 0, 1
+    r_prev, r_cur = -b, a  # residues of p/q = 1/0 and 0/1
+    x, y = b, a
+    while y:
+        t = x // y
+        x, y = y, x - t * y
+        # Intermediate fractions q_prev + j*q_cur, j = 1..t.
+        j = min(t, (n - q_prev) // q_cur) if q_cur <= n else 0
+        if j >= 1:
+            for jj in {j, 1}:
+                res = r_prev + jj * r_cur
+                if res > 0:
+                    best = min(best, res)
+        if q_prev + t * q_cur > n:
+            break
+        q_prev, q_cur = q_cur, q_prev + t * q_cur
+        r_prev, r_cur = r_cur, r_prev + t * r_cur
+        if r_cur > 0:
+            best = min(best, r_cur)
+    return best
+
+
+def frac_bounds(num, den, n):
+    """(min, max) of the non-zero fractional parts of x*num/den for
+    1 <= x <= n, as fractions (num/den in lowest terms, den > n)."""
+    from fractions import Fraction
+    a = num % den
+    lo = min_residue(a, den, n)
+    hi = den - min_residue(den - a, den, n)
+    return Fraction(lo, den), Fraction(hi, den)
+
+
+def schubfach_exactness(table):
+    """For every binary exponent q of f64 and f32 and both choices of k, the
+    generator computes x = cb * 2^q * 10^-k (cb < 2^55, a multiple of the
+    value or of a bound by 4) as (cb << (h + 1)) * g / 2^128. Since g exceeds
+    the exact power by at most 1 and cb << (h + 1) < 2^61, the product exceeds
+    x by less than 2^-67. The generator reads floor(x) and whether x has a fraction from
+    the product's bits down to 2^-66. Both are exact when every non-zero
+    fractional part of x lies in [2^-66, 1 - 2^-67); this is shown for every
+    cb below 2^55, a superset of the values used."""
+    from fractions import Fraction
+    from math import gcd
+    checks = 0
+    eps_bits, bits = 67, 66
+    for kind, q_lo, q_hi in (("f64", -1074, 971), ("f32", -149, 104)):
+        n = (1 << 55) - 1
+        for q in range(q_lo, q_hi + 1):
+            for k in {flog10pow2(q), flog10_three_quarters_pow2(q)}:
+                assert G_MIN <= -k <= G_MAX
+                h = q + flog2pow10(-k) + 2
+                assert 2 <= h <= 5, (kind, q, h)
+                # x / cb = 2^q * 10^-k as num/den.
+                num, den = 1, 1
+                if q >= 0: num <<= q
+                else: den <<= -q
+                if k <= 0: num *= 10 ** -k
+                else: den *= 10 ** k
+                d = gcd(num, den)
+                num, den = num // d, den // d
+                checks += 1
+                if den <= n:
+                    # Fractions are multiples of 1/den, but x is an integer
+                    # for multiples of den: the smallest is 1/den.
+                    lo, hi = Fraction(1, den), Fraction(den - 1, den)
+                else:
+                    lo, hi = frac_bounds(num, den, n)
+                assert lo >= Fraction(1, 1 << bits), (kind, q, k, float(lo))
+                assert hi < 1 - Fraction(1, 1 << eps_bits), (kind, q, k, float(1 - hi))
+    return checks
+
+
+G32_MIN, G32_MAX = -31, 45  # the decimal exponents -k of the f32 table
+
+
+def g32_entry(e):
+    """floor(10^e / 2^r) + 1 with r chosen so that the result has 64 bits."""
+    r = flog2pow10(e) - 63
+    g = ((10 ** e << -r) if r < 0 else (10 ** e >> r)) if e >= 0 else (1 << -r) // 10 ** -e
+    g += 1
+    assert 1 << 63 <= g < 1 << 64, e
+    return g
+
+
+def schubfach_exactness_f32():
+    """The f32 generator computes x = cb * 2^q * 10^-k (cb < 2^26) as
+    (cb << h) * g / 2^95 with a 64-bit g. g exceeds the exact power by at
+    most 1 and cb << h < 2^61, so the product exceeds x by less than 2^-34;
+    the generator reads the fraction down to 2^-34. Exact when every non-zero
+    fraction of x lies in [2^-34, 1 - 2^-34), shown for every cb below 2^26."""
+    from fractions import Fraction
+    from math import gcd
+    n = (1 << 26) - 1
+    for q in range(-149, 105):
+        for k in {flog10pow2(q), flog10_three_quarters_pow2(q)}:
+            assert G32_MIN <= -k <= G32_MAX
+            h = q + flog2pow10(-k) + 32
+            assert (n << h) < 1 << 61, (q, h)
+            num, den = 1, 1
+            if q >= 0: num <<= q
+            else: den <<= -q
+            if k <= 0: num *= 10 ** -k
+            else: den *= 10 ** k
+            d = gcd(num, den)
+            num, den = num // d, den // d
+            if den <= n:
+                lo, hi = Fraction(1, den), Fraction(den - 1, den)
+            else:
+                lo, hi = frac_bounds(num, den, n)
+            assert lo >= Fraction(1, 1 << 34), (q, k, float(lo))
+            assert hi < 1 - Fraction(1, 1 << 34), (q, k)
+
+
+def schubfach_widths(table, table32):
+    """The generator's fast path for values inside a binade reads the
+    interval's width 2^q * 10^-k (between 1 and 10) as g >> (128 - h) (f64,
+    h = q + flog2pow10(-k) + 3) or g >> (95 - h) (f32, h = ... + 32); g's
+    excess must never lift it past an integer."""
+    from fractions import Fraction
+    for q_lo, q_hi, entry, bits, offset in ((-1074, 971, lambda e: table[e - G_MIN], 128, 3),
+                                            (-149, 104, lambda e: table32[e - G32_MIN], 95, 32)):
+        for q in range(q_lo, q_hi + 1):
+            k = flog10pow2(q)
+            h = q + flog2pow10(-k) + offset
+            width = Fraction(2) ** q / Fraction(10) ** k
+            assert 1 <= width < 10
+            assert entry(-k) >> (bits - h) == int(width), (q, k)
+
+
+def gen_schubfach(root):
+    table = [g_entry(e) for e in range(G_MIN, G_MAX + 1)]
+    assert len(table) == 617
+    schubfach_exactness(table)
+    schubfach_exactness_f32()
+    schubfach_widths(table, [g32_entry(e) for e in range(G32_MIN, G32_MAX + 1)])
+    mask = (1 << 64) - 1
+    lines = [HEADER, '#include "base/num/flt2dec/strategy/schubfach.hpp"\n\n',
+             "namespace quon::num::flt2dec::strategy::schubfach {\n\n",
+             f"// floor(10^e / 2^r) + 1 in [2^125, 2^126) for e = {G_MIN} ... {G_MAX}, as its upper\n",
+             "// and lower 64 bits.\n",
+             "const Pow10 G[617] = {\n"]
+    for g in table:
+        lines.append(f"    {{0x{g >> 64:016x}ull, 0x{g & mask:016x}ull}},\n")
+    lines.append("};\n\n")
+    lines.append(f"// floor(10^e / 2^r) + 1 in [2^63, 2^64) for e = {G32_MIN} ... {G32_MAX}: the f32 table.\n")
+    lines.append(f"const u64 G32[{G32_MAX - G32_MIN + 1}] = {{\n")
+    g32 = [g32_entry(e) for e in range(G32_MIN, G32_MAX + 1)]
+    for i in range(0, len(g32), 3):
+        lines.append("    " + " ".join(f"0x{g:016x}ull," for g in g32[i:i + 3]) + "\n")
+    lines.append("};\n\n}  // namespace quon::num::flt2dec::strategy::schubfach\n")
+    write(root, "base/num/flt2dec/strategy/schubfach_table.cpp", "".join(lines))
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
     gen_cached(root)
     gen_dragon(root)
     gen_power_of_ten(root)
+    gen_schubfach(root)
 
 
 if __name__ == "__main__":

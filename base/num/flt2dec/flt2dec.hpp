@@ -24,8 +24,9 @@ using fmt::Part;
 // The most digits a shortest representation of an f64 can have.
 inline constexpr usize MAX_SIG_DIGITS = 17;
 
-// What a digit generator returns: the digits (a prefix of the caller's
-// buffer) and the decimal exponent. Small enough to travel in registers.
+// What a digit generator returns: the digits (in the caller's buffer; a
+// prefix of it for the generators that take a `Decoded`) and the decimal
+// exponent. Small enough to travel in registers.
 struct Digits {
     u8* data;
     u32 len;
