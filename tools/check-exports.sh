@@ -8,6 +8,7 @@ symbols=(
   __qdl_alloc __qdl_dealloc __qdl_realloc __qdl_alloc_zeroed
   __qg_oom __qdl_oom quon_oom
   quon_begin_unwind __quon_drop_panic __quon_foreign_exception
+  quon_eh_personality __quon_start_panic __quon_panic_cleanup
 )
 # The per-thread hash keys, read by code inlined into programs.
 symbols+=(__quon_hash_keys_getit)

@@ -34,4 +34,10 @@ private:
 // runtime supplies the real payload lazily.
 struct NoPayload {};
 
+// The placeholder of a panic whose message is one text of unknown lifetime
+// (it may live in a frame that the unwinding destroys): the runtime must
+// copy the text before the stack unwinds. A message without this mark is
+// static, as every template's pieces are.
+struct TransientText {};
+
 }  // namespace quon

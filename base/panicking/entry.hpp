@@ -32,14 +32,28 @@ extern "C" [[noreturn]] void quon_begin_unwind(const PanicInfo* info);
 
 namespace panicking {
 
-// Message: `text`.
+// Message: `text`, which need not outlive the call: a catcher receives a
+// copy of it.
 [[noreturn, gnu::cold]] void panic(str text, Location loc = Location::caller());
+// Message: a text in static storage, which the payload refers to. A string
+// literal selects this form; so does any array of const char, which must
+// therefore be static too.
+[[noreturn, gnu::cold]] void panic_static(str text, Location loc = Location::caller());
+template <usize N>
+[[noreturn, gnu::always_inline]] inline void panic(const char (&literal)[N], Location loc = Location::caller()) {
+    panic_static(str(literal), loc);
+}
+// A mutable array holds a text made at run time: copied, as any text is.
+template <usize N>
+[[noreturn, gnu::always_inline]] inline void panic(char (&text)[N], Location loc = Location::caller()) {
+    panic(str(static_cast<const char(&)[N]>(text)), loc);
+}
 // Message: "index out of bounds: the len is {len} but the index is {index}".
 [[noreturn, gnu::cold]] void panic_bounds_check(usize index, usize len,
                                                 Location loc = Location::caller());
 // Builds the `PanicInfo` (empty placeholder payload) and calls the handler.
 [[noreturn, gnu::cold]] void panic_fmt(const fmt::Arguments& args, Location loc = Location::caller());
-// Message: `text` (a failed `Option::expect`).
+// Message: `text` (a failed `Option::expect`), which need not outlive the call.
 [[noreturn, gnu::cold]] void expect_failed(str text, Location loc = Location::caller());
 // Message: `text`, ": ", the error's Debug form (`Result::unwrap`/`expect`).
 [[noreturn, gnu::cold]] void unwrap_failed(str text, const void* error, fmt::FmtFn error_debug,

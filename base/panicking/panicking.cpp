@@ -18,7 +18,22 @@ void panic_fmt(const Arguments& args, Location loc) {
     quon_begin_unwind(&info);
 }
 
-void panic(str text, Location loc) {
+namespace {
+
+// A message of one text that the runtime must copy before unwinding.
+[[noreturn]] void panic_transient(str text, Location loc) {
+    const str pieces[] = {text};
+    const Arguments args(pieces, Slice<const ArgumentV1>());
+    const AnyValue<TransientText> placeholder{TransientText{}};
+    const PanicInfo info(placeholder, &args, loc);
+    quon_begin_unwind(&info);
+}
+
+}  // namespace
+
+void panic(str text, Location loc) { panic_transient(text, loc); }
+
+void panic_static(str text, Location loc) {
     const str pieces[] = {text};
     panic_fmt(Arguments(pieces, Slice<const ArgumentV1>()), loc);
 }
@@ -29,10 +44,7 @@ void panic_bounds_check(usize index, usize len, Location loc) {
     panic_fmt(Arguments(pieces, args), loc);
 }
 
-void expect_failed(str text, Location loc) {
-    const str pieces[] = {text};
-    panic_fmt(Arguments(pieces, Slice<const ArgumentV1>()), loc);
-}
+void expect_failed(str text, Location loc) { panic_transient(text, loc); }
 
 void unwrap_failed(str text, const void* error, fmt::FmtFn error_debug, Location loc) {
     static constexpr str pieces[] = {"", ": "};

@@ -1,18 +1,32 @@
-// The panic handler. Until the full panic runtime (hook, counters,
-// unwinding) is in place, a panic reports itself on descriptor 2 and aborts:
-//     thread 'main' panicked at 'message', file:line:col
-#include "base/fmt/fmt.hpp"
-#include "base/panic/panic_fmt.hpp"
+// The panic handler: the single target of every freestanding panic.
 #include "base/panic/panic_info.hpp"
-#include "hosted/process/abort.hpp"
-#include "hosted/sys_common/util.hpp"
+#include "base/panicking/entry.hpp"
+#include "hosted/panicking/core.hpp"
+#include "hosted/panicking/payloads.hpp"
+#include "hosted/sys_common/backtrace.hpp"
 
 extern "C" void quon_begin_unwind(const quon::PanicInfo* info) {
     using namespace quon;
-    static constexpr str empty_pieces[] = {""};
-    const fmt::Arguments no_message(empty_pieces, Slice<const fmt::ArgumentV1>());
+    using namespace quon::panicking;
+    static constexpr str no_pieces[] = {""};
+    const fmt::Arguments no_message(Slice<const str>(no_pieces, 0), Slice<const fmt::ArgumentV1>());
     const fmt::Arguments& message = info->message().is_some() ? *info->message().value() : no_message;
-    sys_common::util::dumb_print(
-        fmt::format_args<"thread '{}' panicked at '{}', {}\n">(str("main"), message, info->location()));
-    process::abort();
+    const Location& location = info->location();
+    // The work is inlined into the marker: it is the one frame between this
+    // handler and the raise.
+    sys_common::backtrace::__quon_end_short_backtrace([&]() __attribute__((always_inline)) {
+        // A message of one text needs no formatting: the text is the payload.
+        const Option<str> text = message.as_str();
+        if (text.is_some()) {
+            if (info->payload().is<TransientText>()) {
+                TransientStrPayload payload(text.value());
+                panicking::detail::panic_with_hook(payload, &message, location);
+            }
+            StrPanicPayload payload(text.value());
+            panicking::detail::panic_with_hook(payload, &message, location);
+        }
+        FormatStringPayload payload(message);
+        panicking::detail::panic_with_hook(payload, &message, location);
+    });
+    __builtin_unreachable();
 }

@@ -6,7 +6,8 @@
 //
 // A spawned thread first names itself (the platform names only the calling
 // thread), installs its per-thread record with its handle and stack-guard
-// range, runs the function and leaves the result for the join handle.
+// range, runs the function and leaves the result for the join handle: its
+// value, or the payload of a panic that ended it.
 #pragma once
 
 #include <new>
@@ -20,8 +21,10 @@
 #include "heap/alloc/oom.hpp"
 #include "heap/string/string.hpp"
 #include "hosted/io/error.hpp"
+#include "hosted/panic/catch_unwind.hpp"
 #include "hosted/sync/shared.hpp"
 #include "hosted/sys/unix/thread.hpp"
+#include "hosted/sys_common/backtrace.hpp"
 #include "hosted/sys_common/thread_info.hpp"
 #include "hosted/thread/join_handle.hpp"
 #include "hosted/thread/thread.hpp"
@@ -63,12 +66,13 @@ struct ThreadMain {
         const Option<ffi::CStr> name = their_thread.cname();
         if (name.is_some()) sys::unix::thread::Thread::set_name(name.value());
         sys_common::thread_info::set(sys::unix::thread::guard::current(), static_cast<Thread&&>(their_thread));
-        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
-            f();
-            their_packet->result = Some(JoinResult<T>(Ok()));
-        } else {
-            their_packet->result = Some(JoinResult<T>(Ok(f())));
-        }
+        // The function is consumed inside the catch, so that a panic in its
+        // destructor reaches the join handle too; a short backtrace of a
+        // panic on this thread ends at the marker.
+        their_packet->result = Some(panic::catch_unwind([this] {
+            F consumed(static_cast<F&&>(f));
+            return sys_common::backtrace::__quon_begin_short_backtrace(consumed);
+        }));
     }
 };
 

@@ -3,10 +3,9 @@
 //
 // The result slot (`Packet`) is shared by the handle and the thread. The
 // thread fills it before it ends; `join` reads it after the native join, which
-// orders the write before the read. The slot holds a `thread::Result`, so that
-// a panic caught on the thread can be delivered there as its payload; until
-// the panic runtime catches panics, a panic on a spawned thread ends the
-// process and the slot only ever receives values.
+// orders the write before the read. The thread's function runs inside a
+// panic catch: a panic that ends the thread reaches the slot as its payload,
+// and `join` returns it as the error.
 #pragma once
 
 #include <type_traits>
@@ -15,6 +14,7 @@
 #include "base/fmt/argument.hpp"
 #include "base/option/option.hpp"
 #include "base/result/result.hpp"
+#include "hosted/panic/payload.hpp"
 #include "hosted/sync/shared.hpp"
 #include "hosted/sys/unix/thread.hpp"
 #include "hosted/thread/thread.hpp"
@@ -23,23 +23,7 @@ namespace quon::thread {
 
 // The payload of a panic that ended a thread: an owned object of a type
 // known only to the code that raised and the code that inspects it.
-class PanicPayload {
-public:
-    PanicPayload(void* object, void (*destroy)(void*)) : object_(object), destroy_(destroy) {}
-    PanicPayload(PanicPayload&& other) noexcept : object_(other.object_), destroy_(other.destroy_) {
-        other.object_ = nullptr;
-    }
-    PanicPayload& operator=(PanicPayload&&) = delete;
-    PanicPayload(const PanicPayload&) = delete;
-    ~PanicPayload() {
-        if (object_ != nullptr) destroy_(object_);
-    }
-    [[nodiscard]] void* get() const { return object_; }
-
-private:
-    void* object_;
-    void (*destroy_)(void*);
-};
+using PanicPayload = panic::Payload;
 
 // The value a thread's function returned, or the payload of its panic.
 template <class T>
@@ -71,8 +55,8 @@ public:
     // The thread's handle.
     [[nodiscard]] const Thread& thread() const { return thread_; }
 
-    // Waits for the thread to end and returns what its function returned.
-    // Panics with "failed to join thread: " and the error when the system
+    // Waits for the thread to end and returns what its function returned,
+    // or the payload of the panic that ended it. Panics with "failed to join thread: " and the error when the system
     // refuses the join.
     JoinResult<Value> join() && {
         static_cast<sys::unix::thread::Thread&&>(native_).join();
@@ -102,12 +86,6 @@ private:
 }  // namespace quon::thread
 
 namespace quon::fmt {
-
-// "Any { .. }", padded: the payload's type is not known here.
-template <>
-struct Impl<thread::PanicPayload, Debug> {
-    static Result fmt(const thread::PanicPayload&, Formatter& f) { return f.pad("Any { .. }"); }
-};
 
 // "JoinHandle { .. }", padded.
 template <class R>
