@@ -54,6 +54,27 @@ private:
     sys::unix::process::Stdio inner_;
 };
 
+// Any text a command takes: what `env::AsOsStr` takes, and C strings.
+class OsArg {
+public:
+    OsArg(env::AsOsStr s) : inner_(s.get()) {}  // NOLINT: implicit by design
+    OsArg(ffi::OsStr s) : inner_(s) {}          // NOLINT
+    OsArg(str s) : inner_(s) {}                 // NOLINT
+    OsArg(const ffi::OsString& s) : inner_(s.as_os_str()) {}  // NOLINT
+    OsArg(const String& s) : inner_(s.as_str()) {}            // NOLINT
+    OsArg(path::Path p) : inner_(p.as_os_str()) {}            // NOLINT
+    template <usize N>
+    OsArg(const char (&literal)[N]) : inner_(str(literal)) {}  // NOLINT
+    template <class C>
+        requires std::is_same_v<C, const char*> || std::is_same_v<C, char*>
+    OsArg(C s) : inner_(ffi::OsStr::from_bytes(Slice<const u8>(reinterpret_cast<const u8*>(s), __builtin_strlen(s)))) {}  // NOLINT
+
+    ffi::OsStr get() const { return inner_; }
+
+private:
+    ffi::OsStr inner_;
+};
+
 // The arguments after argument 0, as given.
 struct CommandArgs {
     Slice<const ffi::CString> inner;
@@ -75,22 +96,22 @@ struct CommandEnvs {
 
 class Command {
 public:
-    static Command new_(env::AsOsStr program) { return Command(program.get()); }
+    static Command new_(OsArg program) { return Command(program.get()); }
     Command(Command&&) = default;
     Command& operator=(Command&&) = default;
 
-    Command& arg(env::AsOsStr a) { inner_.arg(a.get()); return *this; }
+    Command& arg(OsArg a) { inner_.arg(a.get()); return *this; }
     template <class Args>
     Command& args(const Args& all) {
         for (const auto& a : all) arg(a);
         return *this;
     }
     // What the child sees as its argument 0; the program run is unchanged.
-    Command& arg0(env::AsOsStr a) { inner_.arg0(a.get()); return *this; }
-    Command& env(env::AsOsStr name, env::AsOsStr value) { inner_.env_mut().set(name.get(), value.get()); return *this; }
-    Command& env_remove(env::AsOsStr name) { inner_.env_mut().remove(name.get()); return *this; }
+    Command& arg0(OsArg a) { inner_.arg0(a.get()); return *this; }
+    Command& env(OsArg name, OsArg value) { inner_.env_mut().set(name.get(), value.get()); return *this; }
+    Command& env_remove(OsArg name) { inner_.env_mut().remove(name.get()); return *this; }
     Command& env_clear() { inner_.env_mut().clear(); return *this; }
-    Command& current_dir(env::AsOsStr dir) { inner_.cwd(dir.get()); return *this; }
+    Command& current_dir(OsArg dir) { inner_.cwd(dir.get()); return *this; }
     Command& uid(u32 id) { inner_.uid(id); return *this; }
     Command& gid(u32 id) { inner_.gid(id); return *this; }
     // Runs `f` in the child between fork and exec, after the streams, the

@@ -27,6 +27,7 @@
 #include "base/option/option_debug.hpp"
 #include "base/option/option.hpp"
 #include "base/result/result.hpp"
+#include "heap/alloc/heap_object.hpp"
 #include "heap/boxed/box.hpp"
 #include "heap/vec/vec.hpp"
 #include "hosted/ffi/c_str.hpp"
@@ -168,7 +169,7 @@ private:
 };
 
 // A callback run in the child between fork and exec.
-class PreExec {
+class PreExec : public alloc::HeapObject {
 public:
     virtual ~PreExec() = default;
     virtual io::Result<Unit> call() = 0;
@@ -177,7 +178,8 @@ public:
 template <class F>
 class PreExecFn final : public PreExec {
 public:
-    explicit PreExecFn(F&& f) : f_(static_cast<F&&>(f)) {}
+    template <class G>
+    explicit PreExecFn(G&& f) : f_(static_cast<G&&>(f)) {}
     io::Result<Unit> call() override { return f_(); }
 
 private:

@@ -49,6 +49,7 @@ struct ExecPlan {
     const char* cwd;  // null: no change
     Vec<Box<PreExec>>* closures;
     bool in_forked_child;
+    int report_fd;  // the status pipe's write end in a forked child
 };
 
 // Signal state of the calling process, put back by a failed `exec()`.
@@ -72,18 +73,19 @@ io::Result<Unit> run_callbacks(Vec<Box<PreExec>>& closures) {
     return Ok();
 }
 
+[[noreturn]] void report_and_exit(int report_fd, const io::Error& failed);
+
 // In a forked child, nothing may unwind out of the callbacks: it would run
 // on as a copy of the parent's program. A panic and a C++ exception both
-// become an error without an OS number (reported as EINVAL). The library's
-// catch sits inside the C++ one, which would abort on leaving a handler
-// that holds a panic.
-io::Result<Unit> run_callbacks_contained(Vec<Box<PreExec>>& closures) {
+// count as an error without an OS number (reported as EINVAL). The child
+// reports and ends inside the handler: leaving a handler that holds a panic
+// would abort, and the library's own catch aborts on a C++ exception.
+io::Result<Unit> run_callbacks_contained(Vec<Box<PreExec>>& closures, int report_fd) {
     try {
-        auto caught = panic::catch_unwind([&] { return run_callbacks(closures); });
-        if (caught.is_ok()) return static_cast<io::Result<Unit>&&>(caught.value());
+        return run_callbacks(closures);
     } catch (...) {
+        report_and_exit(report_fd, io::Error(io::ErrorKind::Other));
     }
-    return Err(io::Error(io::ErrorKind::Other));
 }
 
 io::Error last_error() { return io::Error::last_os_error(); }
@@ -122,7 +124,7 @@ io::Error do_exec(const ExecPlan& plan, SignalState* restore) {
 
     if (plan.closures->len() != 0) {
         io::Result<Unit> r =
-            plan.in_forked_child ? run_callbacks_contained(*plan.closures) : run_callbacks(*plan.closures);
+            plan.in_forked_child ? run_callbacks_contained(*plan.closures, plan.report_fd) : run_callbacks(*plan.closures);
         if (r.is_err()) return static_cast<io::Error&&>(r.error());
     }
 
@@ -135,8 +137,7 @@ io::Error do_exec(const ExecPlan& plan, SignalState* restore) {
     return failed;
 }
 
-[[noreturn]] void child_after_fork(const ExecPlan& plan, int report_fd) {
-    io::Error failed = do_exec(plan, nullptr);
+void report_and_exit(int report_fd, const io::Error& failed) {
     const Option<i32> os = failed.raw_os_error();
     const u32 code = static_cast<u32>(os.is_some() ? os.value() : EINVAL);
     const u8 bytes[8] = {static_cast<u8>(code >> 24), static_cast<u8>(code >> 16), static_cast<u8>(code >> 8),
@@ -146,6 +147,8 @@ io::Error do_exec(const ExecPlan& plan, SignalState* restore) {
         sys_common::util::abort(fmt::format_args<"assertion failed: output.write(&bytes).is_ok()">());
     unix::exit_now(1);
 }
+
+[[noreturn]] void child_after_fork(const ExecPlan& plan) { report_and_exit(plan.report_fd, do_exec(plan, nullptr)); }
 
 // Reaps a child whose exec failed. With SIGCHLD ignored the system has
 // reaped it already (ECHILD).
@@ -239,7 +242,8 @@ io::Result<Unit> read_exec_report(Process& process, const AnonPipe& report) {
 }  // namespace
 
 struct ExecContext {
-    static ExecPlan plan(Command& c, const Option<CStringArray>& envp, const ChildPipes& pipes, bool forked) {
+    static ExecPlan plan(Command& c, const Option<CStringArray>& envp, const ChildPipes& pipes, bool forked,
+                         int report_fd = -1) {
         return ExecPlan{c.program_.as_ptr(),
                         const_cast<char* const*>(c.argv_.as_slice().data()),
                         envp.is_some() ? envp.value().as_ptr() : nullptr,
@@ -248,7 +252,8 @@ struct ExecContext {
                         c.gid_,
                         c.cwd_.is_some() ? c.cwd_.value().as_ptr() : nullptr,
                         &c.closures_,
-                        forked};
+                        forked,
+                        report_fd};
     }
     // The spawn function to use, or none when the fork path is needed.
     static Option<AddchdirFn> posix_spawn_applies(const Command& c, AddchdirFn& addchdir) {
@@ -281,7 +286,7 @@ io::Result<Spawned> Command::spawn(Stdio::Kind default_io, bool needs_stdin) {
 
     io::Result<PipePair> report = anon_pipe();
     if (report.is_err()) return Err(static_cast<io::Error&&>(report.error()));
-    const ExecPlan plan = ExecContext::plan(*this, envp, theirs, true);
+    const ExecPlan plan = ExecContext::plan(*this, envp, theirs, true, report.value().write.fd().raw());
     pid_t pid;
     {
         sys_common::StaticMutex::Guard lock = os::env_lock();
@@ -290,7 +295,7 @@ io::Result<Spawned> Command::spawn(Stdio::Kind default_io, bool needs_stdin) {
     if (pid == -1) return Err(last_error());
     if (pid == 0) {
         (void)unix::close(report.value().read.fd().raw());
-        child_after_fork(plan, report.value().write.fd().raw());
+        child_after_fork(plan);
     }
     { AnonPipe doomed = static_cast<AnonPipe&&>(report.value().write); }
     Process process(pid);
