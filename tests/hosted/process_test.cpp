@@ -518,6 +518,15 @@ TEST(Process, UserAndGroupChanges) {
         ASSERT_TRUE(r.is_ok());
         EXPECT_EQ(text(r.value().stdout), "EPERM\n");
     }
+    if (::access("/usr/bin/setpriv", X_OK) == 0) {
+        // Root in groups 27 and 100 without CAP_SETGID cannot drop the groups:
+        // the user change must fail instead of keeping them.
+        process::Command c = process::Command::new_("/usr/bin/setpriv");
+        c.arg("--groups=27,100").arg("--bounding-set=-setgid").arg(PROBE).arg("drop-user");
+        io::Result<process::Output> r = c.output();
+        ASSERT_TRUE(r.is_ok());
+        EXPECT_EQ(text(r.value().stdout), "EPERM\n") << text(r.value().stderr);
+    }
     {
         // A root caller that cannot drop its groups must not change user.
         fault::Scope scope;

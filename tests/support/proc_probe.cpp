@@ -24,6 +24,7 @@
 //     altstack        cleanup from another thread; reports the main alt stack
 //     exit-panic      an exit callable panics, then process::exit(4)
 //     exec-fail       exec of a missing program; reports what it restored
+//     drop-user       spawns itself as user 65534 ("ids"); reports EPERM or its output
 //     setuid U        drops to uid U, then spawns itself with uid(0)
 #include <dirent.h>
 #include <grp.h>
@@ -204,6 +205,13 @@ int run(int argc, char** argv) {
         if (::setgid(static_cast<gid_t>(n)) != 0 || ::setuid(static_cast<uid_t>(n)) != 0) return 2;
         auto r = process::Command::new_(argv[0]).arg("ids").uid(0).status();
         out(r.is_err() && r.error().raw_os_error() == Option<i32>(Some(EPERM)) ? "EPERM\n" : "other\n");
+    } else if (what == "drop-user") {
+        auto r = process::Command::new_(argv[0]).arg("ids").uid(65534).output();
+        if (r.is_ok()) {
+            out("ran: " + std::string(reinterpret_cast<const char*>(r.value().stdout.as_slice().data()), r.value().stdout.len()));
+        } else {
+            out(r.error().raw_os_error() == Option<i32>(Some(EPERM)) ? "EPERM\n" : "other\n");
+        }
     } else {
         return 64;
     }
