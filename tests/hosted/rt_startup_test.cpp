@@ -15,6 +15,15 @@
 
 #include "support/probe.hpp"
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUON_RT_UNDER_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define QUON_RT_UNDER_TSAN 1
+#endif
+
 namespace {
 
 const char* const PROBE = QUON_PROC_PROBE;
@@ -130,7 +139,13 @@ TEST(RtStartup, WriteToAClosedPipeIsBrokenPipe) {
 }
 
 TEST(RtStartup, MainThreadOverflowNamesMain) {
-    auto run = run_probe(PROBE, {PROBE, "overflow"}, std::nullopt, Captured::Stderr);
+#ifdef QUON_RT_UNDER_TSAN
+    GTEST_SKIP() << "ThreadSanitizer owns the fault signals";
+#endif
+    // An address sanitizer in the helper leaves the fault signals to the library.
+    auto run = run_probe(PROBE, {PROBE, "overflow"},
+                         std::vector<std::string>{"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:use_sigaltstack=0"},
+                         Captured::Stderr);
     ASSERT_EQ(run.failure, "");
     EXPECT_NE(run.output.find("\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n"),
               std::string::npos)
