@@ -42,16 +42,22 @@ enum class Path { Spawn, Fork };
 
 // Runs `c` to completion with captured output, on the chosen path; checks that
 // path ran (the call record of this thread).
+// The streams are output()'s defaults; the seam records the spawn only.
 io::Result<process::Output> run_on(process::Command& c, Path path) {
+    c.stdin(process::Stdio::null()).stdout(process::Stdio::piped()).stderr(process::Stdio::piped());
     if (path == Path::Fork) c.pre_exec([] { return io::Result<Unit>(Ok()); });
-    fault::Scope scope;
-    fault::record();
-    io::Result<process::Output> r = c.output();
-    const bool spawned = fault::count_of(fault::Call::PosixSpawnp) > 0;
-    const bool forked = fault::count_of(fault::Call::Fork) > 0;
-    EXPECT_EQ(spawned, path == Path::Spawn);
-    EXPECT_EQ(forked, path == Path::Fork);
-    return r;
+    io::Result<process::Child> child = [&] {
+        fault::Scope scope;
+        fault::record();
+        io::Result<process::Child> spawned = c.spawn();
+        const bool spawned_by_call = fault::count_of(fault::Call::PosixSpawnp) > 0;
+        const bool forked = fault::count_of(fault::Call::Fork) > 0;
+        EXPECT_EQ(spawned_by_call, path == Path::Spawn);
+        EXPECT_EQ(forked, path == Path::Fork);
+        return spawned;
+    }();
+    if (child.is_err()) return Err(static_cast<io::Error&&>(child.error()));
+    return static_cast<process::Child&&>(child.value()).wait_with_output();
 }
 
 class BothPaths : public ::testing::TestWithParam<Path> {};
@@ -90,7 +96,7 @@ TEST_P(BothPaths, EnvironmentChangesAreSortedAndUnchangedKeepsParentOrder) {
         c.arg("env").env_remove("QUON_PROC_TEST_REMOVED").env("QUON_PROC_TEST_ADDED", "v");
         io::Result<process::Output> r = run_on(c, GetParam());
         ::unsetenv("QUON_PROC_TEST_REMOVED");
-        ASSERT_TRUE(r.is_ok());
+        ASSERT_TRUE(r.is_ok()) << debug(r.error());
         const std::string got = text(r.value().stdout);
         EXPECT_EQ(got.find("QUON_PROC_TEST_REMOVED"), std::string::npos);
         EXPECT_NE(got.find("QUON_PROC_TEST_ADDED=v\n"), std::string::npos);
@@ -160,12 +166,17 @@ TEST(Process, ChangedPathIsSearchedForABareName) {
     ASSERT_TRUE(dir.ok());
     ASSERT_EQ(::symlink(PROBE, (dir.path() + "/quon-proc-probe").c_str()), 0);
     process::Command c = process::Command::new_("quon-proc-probe");
-    c.arg("args").env("PATH", dir.path().c_str());
-    fault::Scope scope;
-    fault::record();
-    io::Result<process::Output> r = c.output();
-    ASSERT_TRUE(r.is_ok()) << debug(r.error());
-    EXPECT_EQ(fault::count_of(fault::Call::Fork), 1u);
+    c.arg("args").env("PATH", dir.path().c_str()).stdout(process::Stdio::piped());
+    io::Result<process::Child> child = [&] {
+        fault::Scope scope;
+        fault::record();
+        io::Result<process::Child> spawned = c.spawn();
+        EXPECT_EQ(fault::count_of(fault::Call::Fork), 1u);
+        return spawned;
+    }();
+    ASSERT_TRUE(child.is_ok()) << debug(child.error());
+    io::Result<process::Output> r = static_cast<process::Child&&>(child.value()).wait_with_output();
+    ASSERT_TRUE(r.is_ok());
     EXPECT_EQ(text(r.value().stdout), "quon-proc-probe\nargs\n");
     // With the environment cleared a bare name still finds the system's tools.
     process::Command t = process::Command::new_("true");
