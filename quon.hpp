@@ -57,6 +57,8 @@
 #include "hosted/panic/mod.hpp"
 #include "hosted/panicking/panic_count.hpp"
 #include "hosted/process/env_map.hpp"
+#include "hosted/process/mod.hpp"
+#include "hosted/rt/rt.hpp"
 #include "hosted/path/path.hpp"
 #include "hosted/sync/barrier.hpp"
 #include "hosted/sync/condvar.hpp"

@@ -6,6 +6,9 @@
 // library's own `println`, through the line-buffered standard output.
 #include "quon.hpp"
 
+#include "hosted/process/mod.hpp"
+#include "hosted/rt/rt.hpp"
+
 namespace demo {
 
 using namespace quon;
@@ -41,7 +44,7 @@ struct quon::fmt::Impl<demo::Shape, quon::fmt::Debug> {
     }
 };
 
-int main() {
+int demo_main() {
     using namespace quon;
     auto print = [](const fmt::Arguments& a) { io::_print(a); };
     const time::Instant started = time::Instant::now();
@@ -233,6 +236,28 @@ int main() {
     client.read_exact(Slice<u8>(echo)).unwrap();
     println<"tcp echo {:?} over {:?}">(str::from_utf8_unchecked(echo, 4), client);
 
+    println<"== child processes">();
+    process::Child cat = process::Command::new_("cat")
+                             .stdin(process::Stdio::piped())
+                             .stdout(process::Stdio::piped())
+                             .spawn()
+                             .unwrap();
+    cat.stdin.value().write_all(Slice<const u8>(reinterpret_cast<const u8*>("through a pipe"), 14)).unwrap();
+    process::Output echoed = static_cast<process::Child&&>(cat).wait_with_output().unwrap();
+    println<"cat echoed {:?} and ended with {}">(str::from_utf8_unchecked(echoed.stdout.as_slice().data(), echoed.stdout.len()),
+                                              echoed.status);
+    process::Output listed = process::Command::new_("sh").arg("-c").arg("echo out; echo err >&2; exit 3").output().unwrap();
+    println<"{:?}">(listed);
+    process::Child sleeper = process::Command::new_("sleep").arg("10").spawn().unwrap();
+    sleeper.kill().unwrap();
+    const process::ExitStatus killed = sleeper.wait().unwrap();
+    println<"killed sleep: {} (signal {:?}, code {:?}); {:?}">(killed, killed.signal(), killed.code(), killed);
+    println<"this process and its parent have ids: {}">(process::id() != 0 && process::parent_id() != 0);
+
     println<"this demo ran for {:.1?}">(started.elapsed());
-    return 0;
+    // Written out by the exit's cleanup although no newline follows.
+    print(fmt::format_args<"the end, through process::exit">());
+    process::exit(0);
 }
+
+int main(int argc, char** argv) { return quon::rt::lang_start(argc, argv, [] { return demo_main(); }); }

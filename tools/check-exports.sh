@@ -12,6 +12,8 @@ symbols=(
 )
 # The per-thread hash keys, read by code inlined into programs.
 symbols+=(__quon_hash_keys_getit)
+# Program start-up, called by a program's C-level main.
+symbols+=(lang_start_internal)
 exported=$(nm -D --defined-only "$lib" | awk '{print $3}')
 status=0
 for s in "${symbols[@]}"; do

@@ -1,8 +1,9 @@
 // Started as a fresh process by the stack-overflow tests, one case per run
-// (the first argument). It sets up the main thread the way start-up does:
-// guard page, handler installation, a handle named "main", the per-thread
-// record. Facts the test checks are written to descriptor 2 before the case
-// ends, so they come out in order with the library's own report.
+// (the first argument), through the start-up routine (guard page, handler
+// installation, a handle named "main", the per-thread record); what a case
+// needs in place before start-up is set up first. Facts the test checks are
+// written to descriptor 2 before the case ends, so they come out in order
+// with the library's own report.
 //
 //     main          recursion on the main thread
 //     thread        recursion on an unnamed spawned thread
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "hosted/rt/rt.hpp"
 #include "hosted/sys/unix/compat/pthread_stack_np.hpp"
 #include "hosted/sys/unix/fault_control.hpp"
 #include "hosted/sys/unix/stack_overflow.hpp"
@@ -62,12 +64,11 @@ volatile unsigned STOP = ~0u;  // never reached; keeps the recursion honest
     std::abort();  // not reached
 }
 
-Option<guard::Guard> start_up() {
-    const Option<guard::Guard> main_guard = guard::init();
-    stack_overflow::init();
-    sys_common::thread_info::set(main_guard, thread::Thread::new_(Some(String::from("main"))));
-    return main_guard;
-}
+// The main thread's guard as start-up recorded it.
+bool guard_recorded() { return sys_common::thread_info::stack_guard().is_some(); }
+
+char OWN_ALTSTACK[65536];
+bool UNLIMITED_MAPPED_BEFORE = false;
 
 void own_segv_handler(int) {
     say("own handler ran\n");
@@ -132,11 +133,9 @@ void describe_alternate_stack(const char* who, void*& base) {
 
 int run(const char* mode, char* self) {
     if (strcmp(mode, "main") == 0) {
-        (void)start_up();
         return static_cast<int>(recurse(0));
     }
     if (strcmp(mode, "thread") == 0 || strcmp(mode, "named-thread") == 0) {
-        (void)start_up();
         auto handle = (strcmp(mode, "named-thread") == 0 ? thread::Builder().name(String::from("worker"))
                                                          : thread::Builder())
                           .spawn([] { return recurse(0); })
@@ -144,34 +143,25 @@ int run(const char* mode, char* self) {
         return static_cast<int>(static_cast<decltype(handle)&&>(handle).join().unwrap());
     }
     if (strcmp(mode, "null") == 0) {
-        (void)start_up();
         read_null();
     }
     if (strcmp(mode, "foreign") == 0) {
-        ::signal(SIGSEGV, &own_segv_handler);
-        (void)start_up();
+        // Its own SIGSEGV handler was set before start-up.
         say(handled_by_library(SIGSEGV) ? "SIGSEGV: library\n" : "SIGSEGV: own\n");
         say(handled_by_library(SIGBUS) ? "SIGBUS: library\n" : "SIGBUS: other\n");
         read_null();
     }
     if (strcmp(mode, "altstack") == 0) {
-        static char own[65536];
-        stack_t stack{};
-        stack.ss_sp = own;
-        stack.ss_size = sizeof own;
-        ::sigaltstack(&stack, nullptr);
-        (void)start_up();
+        char* const own = OWN_ALTSTACK;
         stack_t current;
         ::sigaltstack(nullptr, &current);
-        say(current.ss_sp == own && current.ss_size == sizeof own ? "own alternate stack kept\n"
+        say(current.ss_sp == own && current.ss_size == sizeof OWN_ALTSTACK ? "own alternate stack kept\n"
                                                                   : "own alternate stack replaced\n");
         return static_cast<int>(recurse(0));
     }
     if (strcmp(mode, "taken") == 0) {
-        // The system reports the guard's page as taken (another thread can
-        // map it between the stack query and the mapping).
-        sys::unix::fault::fail(sys::unix::fault::Call::Mmap, EEXIST);
-        const bool guarded = start_up().is_some();
+        // Start-up was told the guard's page is taken.
+        const bool guarded = guard_recorded();
         sys::unix::fault::reset();
         say(guarded ? "guard recorded\n" : "no guard recorded\n");
         return static_cast<int>(recurse(0));
@@ -192,14 +182,13 @@ int run(const char* mode, char* self) {
     if (strcmp(mode, "unlimited-child") == 0) {
         void* const would_be = main_guard_address();
         const usize page = static_cast<usize>(::sysconf(_SC_PAGESIZE));
-        const bool mapped_before = mapped(would_be, page);
-        const bool guarded = start_up().is_some();
+        const bool mapped_before = UNLIMITED_MAPPED_BEFORE;
+        const bool guarded = guard_recorded();
         say(guarded ? "guard recorded\n" : "no guard recorded\n");
         say(!mapped_before && mapped(would_be, page) ? "page mapped\n" : "nothing mapped\n");
         return 0;
     }
     if (strcmp(mode, "stacks") == 0) {
-        (void)start_up();
         void* main_base = nullptr;
         describe_alternate_stack("main", main_base);
         void* thread_base = nullptr;
@@ -217,7 +206,6 @@ int run(const char* mode, char* self) {
         return 0;
     }
     if (strcmp(mode, "unrecorded") == 0) {
-        (void)start_up();
         // A thread the library did not start, so it has no record. A fault
         // handled there must not make one: the handler takes nothing from
         // the id counter, so the next handle gets the very next id.
@@ -246,7 +234,24 @@ int run(const char* mode, char* self) {
 
 }  // namespace
 
+// What a case sets up before start-up runs.
+void prepare(const char* mode) {
+    if (strcmp(mode, "foreign") == 0) ::signal(SIGSEGV, &own_segv_handler);
+    if (strcmp(mode, "altstack") == 0) {
+        stack_t stack{};
+        stack.ss_sp = OWN_ALTSTACK;
+        stack.ss_size = sizeof OWN_ALTSTACK;
+        ::sigaltstack(&stack, nullptr);
+    }
+    // The system reports the guard's page as taken (another thread can map
+    // it between the stack query and the mapping).
+    if (strcmp(mode, "taken") == 0) quon::sys::unix::fault::fail(quon::sys::unix::fault::Call::Mmap, EEXIST);
+    if (strcmp(mode, "unlimited-child") == 0)
+        UNLIMITED_MAPPED_BEFORE = mapped(main_guard_address(), static_cast<quon::usize>(::sysconf(_SC_PAGESIZE)));
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
-    return run(argv[1], argv[0]);
+    prepare(argv[1]);
+    return quon::rt::lang_start(argc, argv, [&] { return run(argv[1], argv[0]); });
 }
