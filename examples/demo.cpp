@@ -2,12 +2,10 @@
 // template engine (widths, fill, alignment, signs, radixes), integer forms
 // and parsing, Debug forms written with the builders, I/O errors, time spans
 // and the monotonic clock, paths and the environment, threads, one-time
-// initialisation and captured output. Everything is printed with the
-// library's own `println`, through the line-buffered standard output.
+// initialisation and captured output, files, hashing, panics, sockets and
+// child processes. The program starts through the library's start-up routine
+// and prints with its own `println`, through the line-buffered standard output.
 #include "quon.hpp"
-
-#include "hosted/process/mod.hpp"
-#include "hosted/rt/rt.hpp"
 
 namespace demo {
 

@@ -31,7 +31,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUON_TSAN=
 cmake --build build/tsan -j "$jobs" --target quon_tests
 tsan_suites='Barrier|Condvar|CondvarTimedWait|HeldReadLocks|MovableMutex|Mutex|MutexInit|PanicCount|ReentrantMutex|RwLock|Shared|StaticKey|StaticMutex|ThreadLocal|PlatformKey|FaultSeam|Vars|BlockingToken|NativeThread|Once|Parker|Sleep|Spawn|ThreadId|ThreadInfo|WaitQueue|StdioPrint|StdioRaw|StdioDebug|StdioProbe|Tcp|FsDir|FsRemove|FsCopy|FsCopyWeak|HashKeys|RandomState|PanicCatch'
 # Single cases from suites that also hold death tests.
-tsan_cases='FsOps\.ConcurrentCreatorsOfOneTreeAllSucceed'
+tsan_cases='FsOps\.ConcurrentCreatorsOfOneTreeAllSucceed|Process\.|Process/BothPaths\.|RtStartup\.'
 (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 atexit_sleep_ms=0" ctest -j "$jobs" --output-on-failure --timeout 300 -R "^(($tsan_suites)Test\\.|$tsan_cases)")
 
 phase "clang build"
