@@ -2,6 +2,7 @@
 
 #include "base/fmt/fmt.hpp"
 #include "base/panicking/assert.hpp"
+#include "hosted/sys/unix/thread.hpp"
 #include "hosted/thread/local.hpp"
 #include "hosted/thread/ref_cell.hpp"
 
@@ -18,13 +19,21 @@ using Slot = cell::RefCell<Option<ThreadInfo>>;
 
 QUON_THREAD_LOCAL(Slot, THREAD_INFO, Slot());
 
+// The handle a thread the library did not start gets on first use: unnamed,
+// except for the process's initial thread, which is "main" even in a C++
+// program that never runs the start-up routine.
+thread::Thread first_use_handle() {
+    if (sys::unix::thread::is_initial_thread()) return thread::Thread::new_(Some(String::from("main")));
+    return thread::Thread::new_(None);
+}
+
 // Runs `f` on the calling thread's record, making one first when there is
 // none; none once the thread-local is gone.
 template <class R, class F>
 Option<R> with_info(F f) {
     auto r = THREAD_INFO.try_with([&](Slot& c) -> R {
         if (c.borrow()->is_none()) {
-            ThreadInfo fresh{None, thread::Thread::new_(None)};
+            ThreadInfo fresh{None, first_use_handle()};
             *c.borrow_mut() = Some(static_cast<ThreadInfo&&>(fresh));
         }
         auto info = c.borrow();

@@ -482,8 +482,8 @@ TEST_F(PanicCatchTest, TakeHookHandsTheCustomHookBackAndThenTheDefault) {
     const std::string report(reinterpret_cast<const char*>(bytes.data()), bytes.len());
     const std::string where = std::string(here.file().data(), here.file().len()) + ":" + std::to_string(here.line()) +
                               ":" + std::to_string(here.column());
-    EXPECT_EQ(report.rfind("thread '<unnamed>' panicked at 'shown', " + where + "\n", 0), 0u) << report;
-    EXPECT_NE(report.find("thread '<unnamed>' panicked at 'Box<Any>', " + where + "\n"), std::string::npos) << report;
+    EXPECT_EQ(report.rfind("thread 'main' panicked at 'shown', " + where + "\n", 0), 0u) << report;
+    EXPECT_NE(report.find("thread 'main' panicked at 'Box<Any>', " + where + "\n"), std::string::npos) << report;
     EXPECT_EQ(seen().size(), 1u);
     panic::set_hook(static_cast<panic::Hook&&>(custom));
 }

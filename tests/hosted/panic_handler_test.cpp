@@ -15,7 +15,7 @@ using ::testing::KilledBySignal;
 
 TEST(PanicHandlerDeathTest, ReportsThreadMessageAndLocationThenFailsToRaise) {
     EXPECT_EXIT(panicking::panic("boom"), KilledBySignal(SIGABRT),
-                "^thread '<unnamed>' panicked at 'boom', .*panic_handler_test.cpp:[0-9]+:[0-9]+\n"
+                "^thread 'main' panicked at 'boom', .*panic_handler_test.cpp:[0-9]+:[0-9]+\n"
                 "note: run with `QUON_BACKTRACE=1` environment variable to display a backtrace\n"
                 "fatal runtime error: failed to initiate panic, error 5\n$");
     EXPECT_DEATH(panicking::panic_bounds_check(5, 3),

@@ -27,6 +27,7 @@
 #include "hosted/sys/unix/fault_control.hpp"
 #include "hosted/sys_common/thread_info.hpp"
 #include "hosted/sys_common/thread_parker.hpp"
+#include "hosted/sys/unix/thread.hpp"
 #include "hosted/thread/mod.hpp"
 #include "hosted/thread/ref_cell.hpp"
 #include "support/string_sink.hpp"
@@ -104,6 +105,28 @@ TEST(ThreadInfoTest, ForeignThreadGetsAnUnnamedHandle) {
     EXPECT_TRUE(seen.stable);
     EXPECT_TRUE(seen.no_guard);
     EXPECT_GT(seen.id, before);
+}
+
+// The process's initial thread is "main" on first use even though no start-up
+// routine named it; a thread started with the C library stays unnamed.
+TEST(ThreadInfoTest, InitialThreadIsMainWithoutTheStartUpRoutine) {
+    bool initial_elsewhere = true;
+    if (sys::unix::thread::is_initial_thread()) {
+        const Thread t = thread::current();
+        ASSERT_TRUE(t.name().is_some());
+        EXPECT_EQ(std::string(t.name().value().data(), t.name().value().len()), "main");
+    }
+    pthread_t id;
+    ASSERT_EQ(::pthread_create(
+                  &id, nullptr,
+                  [](void* p) -> void* {
+                      *static_cast<bool*>(p) = sys::unix::thread::is_initial_thread();
+                      return nullptr;
+                  },
+                  &initial_elsewhere),
+              0);
+    ASSERT_EQ(::pthread_join(id, nullptr), 0);
+    EXPECT_FALSE(initial_elsewhere);
 }
 
 // A thread-local whose destructor runs after the record's: it was first

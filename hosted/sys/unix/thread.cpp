@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -118,6 +119,8 @@ void Thread::sleep(time::Duration dur) {
 }
 
 void Thread::yield_now() { (void)unix::sched_yield(); }
+
+bool is_initial_thread() { return ::syscall(SYS_gettid) == ::getpid(); }
 
 io::Result<usize> available_concurrency() {
     const long n = unix::sysconf(_SC_NPROCESSORS_ONLN);

@@ -80,4 +80,8 @@ private:
 // The number of online processors; an error when the system cannot tell.
 [[nodiscard]] io::Result<usize> available_concurrency();
 
+// Whether the calling thread is the process's initial thread: its thread id
+// equals the process id. A query that cannot fail.
+[[nodiscard]] bool is_initial_thread();
+
 }  // namespace quon::sys::unix::thread
