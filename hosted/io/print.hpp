@@ -19,22 +19,10 @@
 #include "base/core/types.hpp"
 #include "base/fmt/format_args.hpp"
 #include "base/fmt/template.hpp"
+#include "base/fmt/with_newline.hpp"
 #include "hosted/io/error.hpp"
 #include "hosted/io/stdio.hpp"
 #include "hosted/io/write.hpp"
-
-namespace quon::fmt {
-
-// The template `s` followed by a newline.
-template <usize N>
-consteval FixedString<N + 1> with_newline(const FixedString<N>& s) {
-    char chars[N + 1] = {};
-    for (usize i = 0; i + 1 < N; ++i) chars[i] = s.chars[i];
-    chars[N - 1] = '\n';
-    return FixedString<N + 1>(chars);
-}
-
-}  // namespace quon::fmt
 
 namespace quon {
 
