@@ -36,7 +36,7 @@ constexpr str unqualified_name(const char (&spelled)[N]) {
 #define QUON_DEBUG_FIELDS(Type, ...)                                                                 \
     template <>                                                                                      \
     struct quon::fmt::Impl<Type, quon::fmt::Debug> {                                                 \
-        static quon::fmt::Result fmt(const Type& quon_value, quon::fmt::Formatter& quon_f) {         \
+        static quon::fmt::Result fmt([[maybe_unused]] const Type& quon_value, quon::fmt::Formatter& quon_f) { \
             quon::fmt::DebugStruct quon_builder =                                                    \
                 quon_f.debug_struct(quon::fmt::detail::unqualified_name(#Type));                     \
             QUON_DETAIL_FOR_EACH(QUON_DETAIL_DEBUG_FIELD, __VA_ARGS__)                               \
