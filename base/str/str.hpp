@@ -10,6 +10,7 @@
 // bytes once they are checked (see foreign_text.hpp for what counts as one).
 #pragma once
 
+#include <compare>
 #include <type_traits>
 
 #include "base/core/types.hpp"
@@ -82,10 +83,16 @@ public:
     }
 
     // Byte-wise lexicographic order, which for UTF-8 is the order of the
-    // code points.
+    // code points; `<=>` gives the same order for generic code (ordered maps,
+    // std::ranges::sort).
     friend constexpr bool operator<(str a, str b) {
         const int c = compare_bytes(a, b, a.len_ < b.len_ ? a.len_ : b.len_);
         return c < 0 || (c == 0 && a.len_ < b.len_);
+    }
+    friend constexpr std::strong_ordering operator<=>(str a, str b) {
+        const int c = compare_bytes(a, b, a.len_ < b.len_ ? a.len_ : b.len_);
+        if (c != 0) return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+        return a.len_ <=> b.len_;
     }
     friend constexpr bool operator>(str a, str b) { return b < a; }
     friend constexpr bool operator<=(str a, str b) { return !(b < a); }

@@ -161,6 +161,9 @@ public:
 
     friend bool operator==(const String& a, const String& b) { return a.as_str() == b.as_str(); }
     friend bool operator==(const String& a, str b) { return a.as_str() == b; }
+    // The order of the texts (byte-wise, which is code-point order).
+    friend std::strong_ordering operator<=>(const String& a, const String& b) { return a.as_str() <=> b.as_str(); }
+    friend std::strong_ordering operator<=>(const String& a, str b) { return a.as_str() <=> b; }
     template <text::ForeignText T>
     friend bool operator==(const String& a, const T& b) {
         return a.as_str() == b;

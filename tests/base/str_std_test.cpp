@@ -1,6 +1,9 @@
 // `str` beside the standard text types: the implicit view conversion, the
 // checked conversion back, comparisons, the generic size names, and the
 // text of a match.
+#include <algorithm>
+#include <compare>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +96,20 @@ TEST(StrStd, ComparesWithStandardTexts) {
     EXPECT_TRUE(s != std::string("x"));
     // Bytes that are not UTF-8 compare as bytes.
     EXPECT_FALSE(str("") == std::string("\xFF"));
+}
+
+TEST(StrStd, ThreeWayOrderAgreesWithTheOperators) {
+    const str texts[] = {"", "a", "ab", "b", "\u00e9", "\U0001F600", "a\0", "ab\u00e9"};
+    for (str a : texts)
+        for (str b : texts) {
+            const std::strong_ordering o = a <=> b;
+            EXPECT_EQ(o < 0, a < b) << std::string_view(a) << " " << std::string_view(b);
+            EXPECT_EQ(o == 0, a == b) << std::string_view(a) << " " << std::string_view(b);
+            EXPECT_EQ(o > 0, a > b) << std::string_view(a) << " " << std::string_view(b);
+        }
+    std::vector<str> v(std::begin(texts), std::end(texts));
+    std::ranges::sort(v);
+    EXPECT_TRUE(std::ranges::is_sorted(v, [](str a, str b) { return a < b; }));
 }
 
 TEST(StrStd, GenericSizeNames) {
