@@ -10,7 +10,7 @@
 // of `println`/`eprintln` is part of the template's last piece, so a line is
 // one formatted write under one lock and never interleaved with other
 // threads' output. `write`/`writeln` format into any `io::Write` and return
-// its result. The templates are checked as those of `quon::format` are (see
+// its result (into a `fmt::Write` sink, see base/fmt/write_to.hpp). The templates are checked as those of `quon::format` are (see
 // base/fmt/format_args.hpp).
 #pragma once
 
