@@ -1,5 +1,10 @@
-// The library's public headers in one include.
+// The library's public headers in one include: `#include <quon/quon.hpp>`.
+// The C++ interop headers (<quon/interop/std.hpp>: standard strings in
+// formatting, std::string and FILE* sinks) are included separately.
 #pragma once
+
+// First, so that a compiler in a mode older than C++20 stops with one clear error.
+#include "base/core/requirements.hpp"
 
 #include "base/array/try_from_slice.hpp"
 #include "base/ascii/escape_default.hpp"
@@ -11,6 +16,7 @@
 #include "base/fmt/fmt.hpp"
 #include "base/num/dec2flt/dec2flt.hpp"
 #include "base/num/error.hpp"
+#include "base/num/from_str.hpp"
 #include "base/num/fp_category.hpp"
 #include "base/num/from_str_radix.hpp"
 #include "base/num/nonzero.hpp"

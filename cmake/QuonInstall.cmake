@@ -1,18 +1,17 @@
 # `cmake --install`: headers, libquon.so, the CMake package (find_package(Quon)
-# gives Quon::quon) and the pkg-config file quon.pc.
+# gives Quon::quon, whose headers the consumer sees as system headers and
+# whose C++20 requirement is a compile feature) and the pkg-config file
+# quon.pc.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 install(TARGETS quon quon_base_interface quon_heap_interface quon_hosted_interface
   EXPORT QuonTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-foreach(layer IN ITEMS base heap hosted)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${layer}
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quon
-    FILES_MATCHING PATTERN "*.hpp" PATTERN "*.inc"
-    PATTERN "fault_control.hpp" EXCLUDE)
-endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/quon.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quon)
+# The staged public tree (QuonPublicHeaders.cmake): <prefix>/include/quon
+# holds quon.hpp, the interop headers and what they include, so that a
+# program with <prefix>/include on its path writes <quon/quon.hpp>.
+install(DIRECTORY ${QUON_PUBLIC_INCLUDE_DIR}/quon DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT QuonTargets NAMESPACE Quon:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Quon)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QuonConfig.cmake.in

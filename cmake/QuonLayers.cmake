@@ -19,7 +19,7 @@ function(quon_layer name)
   target_compile_features(quon_${name}_interface INTERFACE cxx_std_20)
   target_include_directories(quon_${name}_interface INTERFACE
     $<BUILD_INTERFACE:${root}>
-    $<INSTALL_INTERFACE:include/quon>)
+    $<INSTALL_INTERFACE:include>)  # the public tree: <quon/...>
   foreach(lower IN ITEMS ${ARGN})
     target_link_libraries(quon_${name}_interface INTERFACE quon_${lower}_interface)
   endforeach()

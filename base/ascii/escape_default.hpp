@@ -9,12 +9,13 @@
 
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
+#include "base/iter/cursor.hpp"
 #include "base/iter/size_hint.hpp"
 #include "base/option/option.hpp"
 
 namespace quon::ascii {
 
-class EscapeDefault {
+class EscapeDefault : public iter::Iterable<EscapeDefault, u8> {
 public:
     constexpr Option<u8> next() {
         if (start_ == end_) return None;

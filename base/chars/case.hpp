@@ -6,6 +6,7 @@
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
 #include "base/fmt/builders.hpp"
+#include "base/iter/cursor.hpp"
 #include "base/iter/size_hint.hpp"
 #include "base/option/option.hpp"
 #include "base/unicode/conversions.hpp"
@@ -14,7 +15,7 @@ namespace quon::chars {
 
 // The characters of a mapping still to be yielded: `Three`, `Two`, `One` or
 // `Zero` of them.
-class CaseMappingIter {
+class CaseMappingIter : public iter::Iterable<CaseMappingIter, char32_t> {
 public:
     enum class Variant : u8 { Zero = 0, One = 1, Two = 2, Three = 3 };
 
@@ -48,7 +49,7 @@ private:
 // The lower- or upper-case form of one character: the same iterator under
 // two names, so that each direction is its own type with its own Debug name.
 template <class Direction>
-class CaseMapping {
+class CaseMapping : public iter::Iterable<CaseMapping<Direction>, char32_t> {
 public:
     explicit constexpr CaseMapping(CaseMappingIter inner) : inner_(inner) {}
     constexpr Option<char32_t> next() { return inner_.next(); }

@@ -15,6 +15,7 @@
 
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
+#include "base/iter/cursor.hpp"
 #include "base/iter/size_hint.hpp"
 #include "base/option/option.hpp"
 
@@ -24,7 +25,7 @@ namespace quon::chars {
 // digits remain to be emitted.
 enum class EscapeUnicodeState : u8 { Done = 0, RightBrace = 1, Value = 2, LeftBrace = 3, Type = 4, Backslash = 5 };
 
-class EscapeUnicode {
+class EscapeUnicode : public iter::Iterable<EscapeUnicode, char32_t> {
 public:
     // Starts at the backslash; `hex_digit_idx` is the index (in nibbles from
     // the least significant) of the highest non-zero nibble of c | 1.
@@ -115,7 +116,7 @@ struct EscapeDefaultState {
     static constexpr EscapeDefaultState escape_unicode(char32_t c) { return {Kind::Unicode, 0, EscapeUnicode(c)}; }
 };
 
-class EscapeDefault {
+class EscapeDefault : public iter::Iterable<EscapeDefault, char32_t> {
 public:
     explicit constexpr EscapeDefault(EscapeDefaultState state) : state_(state) {}
 
@@ -189,7 +190,7 @@ private:
 };
 
 // The debug escape: the states of the default escape, chosen by the debug rules.
-class EscapeDebug {
+class EscapeDebug : public iter::Iterable<EscapeDebug, char32_t> {
 public:
     explicit constexpr EscapeDebug(EscapeDefault inner) : inner_(inner) {}
 

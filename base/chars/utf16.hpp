@@ -7,6 +7,7 @@
 
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
+#include "base/iter/cursor.hpp"
 #include "base/option/option.hpp"
 #include "base/result/result.hpp"
 #include "base/slice/slice.hpp"
@@ -49,7 +50,7 @@ inline str description(const DecodeUtf16Error&) { return "unpaired surrogate fou
 // character, or the error for a lone surrogate. A high surrogate that is not
 // followed by a low one yields its error, and the unit after it is decoded
 // on its own at the next step.
-class DecodeUtf16 {
+class DecodeUtf16 : public iter::Iterable<DecodeUtf16, Result<char32_t, DecodeUtf16Error>> {
 public:
     explicit DecodeUtf16(Slice<const u16> units) : units_(units), pos_(0) {}
 

@@ -3,6 +3,8 @@
 // layer may use in place of C library calls.
 #pragma once
 
+#include "base/core/requirements.hpp"
+
 #include <cstddef>
 #include <cstdint>
 

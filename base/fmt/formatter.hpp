@@ -40,6 +40,27 @@ public:
         return pad_slow(text);
     }
 
+    // Width and precision reach a value's text only through the padding
+    // routines: a formatting function that writes its pieces itself (with
+    // `write_str`, `write_fmt` or the Debug builders) ignores `{:>60}` and
+    // `{:.3}`. To honour them, render the text and pad it as a whole:
+    //
+    //     return f.pad_display(fmt::format_args<"({}, {})">(p.x, p.y));
+    //
+    // `pad_display` renders the Display text of `value` with fresh default
+    // settings, then pads it as `pad` does. A text of up to 256 bytes is
+    // rendered once into a buffer on the stack; a longer one is rendered
+    // twice, once to count its characters and once to write them, so its
+    // Display must give the same text both times. Nothing is allocated.
+    template <class T>
+        requires Implements<T, Display>
+    Result pad_display(const T& value) {
+        return pad_rendered(&value, &erased<T, Display>);
+    }
+    Result pad_display(const Arguments& arguments);
+    // The same for any formatting function `render` of `value`.
+    Result pad_rendered(const void* value, FmtFn render);
+
     // Writes a number whose digits are already rendered: the sign ('-' when
     // not nonnegative, '+' under `sign_plus`), `prefix` under `alternate`, then
     // the digits, padded to the width (default alignment Right; under

@@ -21,14 +21,24 @@ public:
     constexpr T* data() const { return ptr_; }
     constexpr usize len() const { return len_; }
     constexpr bool is_empty() const { return len_ == 0; }
+    // The names generic C++ code expects, beside `len` and `is_empty`.
+    constexpr usize size() const { return len_; }
+    constexpr bool empty() const { return len_ == 0; }
     constexpr T* begin() const { return ptr_; }
     constexpr T* end() const { return ptr_ + len_; }
 
     // Checked element access: an index at or past the end panics with the
-    // bounds-check message.
+    // bounds-check message. An operator cannot take the caller's position as
+    // a defaulted argument, so its panic names this line; `at` names the
+    // caller's.
     constexpr T& operator[](usize index) const {
         if (index >= len_) [[unlikely]]
             panicking::panic_bounds_check(index, len_);
+        return ptr_[index];
+    }
+    constexpr T& at(usize index, Location loc = Location::caller()) const {
+        if (index >= len_) [[unlikely]]
+            panicking::panic_bounds_check(index, len_, loc);
         return ptr_[index];
     }
 

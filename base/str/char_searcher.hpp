@@ -42,7 +42,7 @@ public:
 template <class CharEq>
 class MultiCharEqSearcher {
 public:
-    MultiCharEqSearcher(str haystack, CharEq eq) : char_eq(eq), haystack(haystack), char_indices(haystack) {}
+    MultiCharEqSearcher(str text, CharEq eq) : char_eq(eq), haystack(text), char_indices(text) {}
 
     SearchStep next() {
         const usize before = char_indices.iter.remaining_bytes();

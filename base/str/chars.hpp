@@ -5,6 +5,7 @@
 
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
+#include "base/iter/cursor.hpp"
 #include "base/iter/size_hint.hpp"
 #include "base/option/option.hpp"
 #include "base/str/str.hpp"
@@ -12,7 +13,7 @@
 
 namespace quon::text {
 
-class Chars {
+class Chars : public iter::Iterable<Chars, char32_t> {
 public:
     explicit Chars(str s) : p_(s.bytes()), end_(s.bytes() + s.len()) {}
 
@@ -44,7 +45,7 @@ struct CharIndex {
     friend constexpr bool operator==(CharIndex, CharIndex) = default;
 };
 
-class CharIndices {
+class CharIndices : public iter::Iterable<CharIndices, CharIndex> {
 public:
     explicit CharIndices(str s) : front_offset(0), iter(s) {}
     CharIndices(usize offset, Chars rest) : front_offset(offset), iter(rest) {}
@@ -70,7 +71,7 @@ public:
     Chars iter;
 };
 
-class Bytes {
+class Bytes : public iter::Iterable<Bytes, u8> {
 public:
     explicit Bytes(str s) : p_(s.bytes()), end_(s.bytes() + s.len()) {}
     Option<u8> next() {

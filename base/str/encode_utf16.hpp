@@ -5,12 +5,13 @@
 #include "base/chars/utf8.hpp"
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
+#include "base/iter/cursor.hpp"
 #include "base/option/option.hpp"
 #include "base/str/str.hpp"
 
 namespace quon::text {
 
-class EncodeUtf16 {
+class EncodeUtf16 : public iter::Iterable<EncodeUtf16, u16> {
 public:
     explicit EncodeUtf16(str s) : pos_(s.bytes()), end_(s.bytes() + s.len()), extra_(0) {}
 

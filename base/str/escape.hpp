@@ -18,6 +18,7 @@
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
 #include "base/fmt/builders.hpp"
+#include "base/iter/cursor.hpp"
 #include "base/iter/size_hint.hpp"
 #include "base/option/option.hpp"
 #include "base/str/str.hpp"
@@ -35,7 +36,7 @@ inline chars::EscapeDebug escape_debug_later(char32_t c) { return chars::detail:
 // The escapes of a text's characters, one after the other: the escape being
 // emitted (`front`), then `Later(c)` for each character c of `rest`.
 template <class Escape, Escape (*Later)(char32_t)>
-class CharEscapes {
+class CharEscapes : public iter::Iterable<CharEscapes<Escape, Later>, char32_t> {
 public:
     using EscapeType = Escape;
     // The escape of a character of `rest`.
@@ -88,7 +89,7 @@ private:
 
 // The iterator interface of the three text escapes, over their `inner` chain.
 template <class Inner>
-class TextEscape {
+class TextEscape : public iter::Iterable<TextEscape<Inner>, char32_t> {
 public:
     explicit TextEscape(Inner inner) : inner_(inner) {}
 

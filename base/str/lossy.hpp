@@ -9,6 +9,7 @@
 
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
+#include "base/iter/cursor.hpp"
 #include "base/option/option.hpp"
 #include "base/slice/slice.hpp"
 #include "base/str/str.hpp"
@@ -20,39 +21,17 @@ struct Utf8LossyChunk {
     Slice<const u8> broken;
 };
 
-class Utf8LossyChunksIter {
+// The chunks in order; a range: `for (Utf8LossyChunk c : lossy.chunks())`.
+class Utf8LossyChunksIter : public iter::Iterable<Utf8LossyChunksIter, Utf8LossyChunk> {
 public:
     explicit Utf8LossyChunksIter(Slice<const u8> source) : source_(source) {}
 
     // The next chunk, or none when no bytes remain.
     Option<Utf8LossyChunk> next();
 
-    // Range-for support: `for (Utf8LossyChunk c : lossy.chunks())`.
-    struct End {};
-    class Cursor;
-    Cursor begin();
-    static constexpr End end() { return {}; }
-
 private:
     Slice<const u8> source_;  // the bytes not yet split
 };
-
-class Utf8LossyChunksIter::Cursor {
-public:
-    explicit Cursor(Utf8LossyChunksIter* iter) : iter_(iter), current_(iter->next()) {}
-    const Utf8LossyChunk& operator*() const { return current_.value(); }
-    Cursor& operator++() {
-        current_ = iter_->next();
-        return *this;
-    }
-    bool operator!=(End) const { return current_.is_some(); }
-
-private:
-    Utf8LossyChunksIter* iter_;
-    Option<Utf8LossyChunk> current_;
-};
-
-inline Utf8LossyChunksIter::Cursor Utf8LossyChunksIter::begin() { return Cursor(this); }
 
 // A view of bytes that may or may not be UTF-8.
 class Utf8Lossy {

@@ -4,13 +4,27 @@
 
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
+#include "base/panic/location.hpp"
+#include "base/str/slice_error.hpp"
+#include "base/str/str.hpp"
 
 namespace quon::text {
 
-// A byte range [start, end) of the haystack; both ends are character boundaries.
+// A byte range [start, end) of the haystack; both ends are character
+// boundaries. A match holds the positions only, not the text: `text` cuts
+// the matched text out of the haystack it was found in. (`match_indices`
+// yields matches; `matches` yields the matched texts themselves.)
 struct Match {
     usize start;
     usize end;
+
+    // haystack[start..end]; a haystack this range does not fit panics with
+    // the slicing message, at the caller's position.
+    str text(str haystack, Location loc = Location::caller()) const {
+        check_slice(haystack, start, end, loc);
+        return haystack.slice_unchecked(start, end);
+    }
+
     friend constexpr bool operator==(Match, Match) = default;
 };
 

@@ -201,7 +201,8 @@ private:
     Matches<P> inner_;
 };
 
-// The byte ranges of the matches, forwards.
+// The byte ranges of the matches, forwards; `m.text(haystack)` gives the
+// text of a match `m`.
 template <Pattern P>
 class MatchIndices : public Iterable<MatchIndices<P>, Match> {
 public:

@@ -68,6 +68,15 @@ inline Result<str, Utf8Error> from_utf8(Slice<const u8> bytes) {
 // stay UTF-8.
 inline Result<str, Utf8Error> from_utf8_mut(Slice<u8> bytes) { return from_utf8(Slice<const u8>(bytes)); }
 
+namespace detail {
+template <class T>
+struct Utf8Check {
+    static Result<str, Utf8Error> run(const T& t) {
+        return from_utf8(Slice<const u8>(reinterpret_cast<const u8*>(t.data()), static_cast<usize>(t.size())));
+    }
+};
+}  // namespace detail
+
 }  // namespace quon::text
 
 namespace quon::fmt {

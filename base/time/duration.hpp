@@ -39,14 +39,14 @@ public:
     // Zero.
     constexpr Duration() : secs(0), nanos(0) {}
 
-    // `secs` seconds plus `nanos` nanoseconds; nanoseconds of a second or more
-    // are carried into the seconds. Panics with "overflow in Duration::new"
+    // `whole_secs` seconds plus `extra_nanos` nanoseconds; nanoseconds of a
+    // second or more are carried into the seconds. Panics with "overflow in Duration::new"
     // when the seconds then exceed 2^64 - 1.
-    constexpr Duration(u64 secs, u32 nanos) : secs(secs), nanos(nanos) {
-        if (nanos >= NSEC_PER_SEC) [[unlikely]] {
-            if (__builtin_add_overflow(secs, u64{nanos / NSEC_PER_SEC}, &this->secs)) [[unlikely]]
+    constexpr Duration(u64 whole_secs, u32 extra_nanos) : secs(whole_secs), nanos(extra_nanos) {
+        if (extra_nanos >= NSEC_PER_SEC) [[unlikely]] {
+            if (__builtin_add_overflow(whole_secs, u64{extra_nanos / NSEC_PER_SEC}, &secs)) [[unlikely]]
                 panicking::panic("overflow in Duration::new");
-            this->nanos = nanos % NSEC_PER_SEC;
+            nanos = extra_nanos % NSEC_PER_SEC;
         }
     }
 

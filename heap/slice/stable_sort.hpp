@@ -67,7 +67,7 @@ struct MergeHole {
     T* end;
     T* dest;
 
-    MergeHole(T* start, T* end, T* dest) : start(start), end(end), dest(dest) {}
+    MergeHole(T* from, T* to, T* gap) : start(from), end(to), dest(gap) {}
     MergeHole(const MergeHole&) = delete;
     MergeHole& operator=(const MergeHole&) = delete;
     ~MergeHole() {

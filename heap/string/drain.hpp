@@ -5,13 +5,14 @@
 #include "base/chars/utf8.hpp"
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
+#include "base/iter/cursor.hpp"
 #include "base/option/option.hpp"
 #include "base/str/str.hpp"
 #include "heap/string/string.hpp"
 
 namespace quon {
 
-class Drain {
+class Drain : public iter::Iterable<Drain, char32_t> {
 public:
     Drain(const Drain&) = delete;
     Drain& operator=(const Drain&) = delete;

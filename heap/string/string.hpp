@@ -15,7 +15,9 @@
 #include "base/result/result.hpp"
 #include "base/slice/slice.hpp"
 #include "base/str/escape.hpp"
+#include "base/str/foreign_text.hpp"
 #include "base/str/str.hpp"
+#include "base/str/validation.hpp"
 #include "heap/alloc/try_reserve_error.hpp"
 #include "heap/string/errors.hpp"
 #include "heap/vec/vec.hpp"
@@ -46,6 +48,14 @@ public:
     // Takes over `bytes` when they are UTF-8; otherwise hands them back
     // unchanged inside the error.
     static Result<String, FromUtf8Error> from_utf8(Vec<u8>&& bytes);
+    // A copy of a standard text's bytes (std::string, std::string_view) when
+    // they are UTF-8; otherwise the error saying where they stop being so.
+    template <text::ForeignText T>
+    static Result<String, text::Utf8Error> from_utf8(const T& t) {
+        Result<str, text::Utf8Error> checked = str::from_utf8(t);
+        if (checked.is_err()) return Err(checked.error());
+        return Ok(from(checked.value()));
+    }
     // Trusts the caller that `bytes` are UTF-8.
     static String from_utf8_unchecked(Vec<u8>&& bytes) { return String(static_cast<Vec<u8>&&>(bytes)); }
     // `bytes` borrowed when they are UTF-8 (or empty); otherwise an owned
@@ -77,6 +87,19 @@ public:
     usize len() const { return vec_.len(); }
     usize capacity() const { return vec_.capacity(); }
     bool is_empty() const { return vec_.is_empty(); }
+    // The names generic C++ code expects, beside `len` and `is_empty`.
+    usize size() const { return vec_.len(); }
+    bool empty() const { return vec_.is_empty(); }
+
+    // The text as a standard view (std::string_view), which borrows it: a
+    // temporary `String` is refused, since the view would outlive it.
+    // `std::string(s)` copies the text through this view.
+    template <text::ForeignView V>
+    operator V() const& noexcept {
+        return V(data(), len());
+    }
+    template <text::ForeignView V>
+    operator V() const&& = delete;
     bool is_char_boundary(usize index) const { return chars::is_char_boundary(as_str(), index); }
 
     // The bytes, for a caller that keeps them UTF-8.
@@ -138,6 +161,13 @@ public:
 
     friend bool operator==(const String& a, const String& b) { return a.as_str() == b.as_str(); }
     friend bool operator==(const String& a, str b) { return a.as_str() == b; }
+    // The order of the texts (byte-wise, which is code-point order).
+    friend std::strong_ordering operator<=>(const String& a, const String& b) { return a.as_str() <=> b.as_str(); }
+    friend std::strong_ordering operator<=>(const String& a, str b) { return a.as_str() <=> b; }
+    template <text::ForeignText T>
+    friend bool operator==(const String& a, const T& b) {
+        return a.as_str() == b;
+    }
 
 private:
     explicit String(Vec<u8>&& bytes) : vec_(static_cast<Vec<u8>&&>(bytes)) {}

@@ -80,6 +80,9 @@ public:
     usize len() const { return len_; }
     usize capacity() const { return buf_.capacity(); }
     bool is_empty() const { return len_ == 0; }
+    // The names generic C++ code expects, beside `len` and `is_empty`.
+    usize size() const { return len_; }
+    bool empty() const { return len_ == 0; }
 
     T* data() { return buf_.ptr(); }
     const T* data() const { return buf_.ptr(); }
@@ -92,9 +95,13 @@ public:
     const T* end() const { return data() + len_; }
 
     // Checked access: an index at or past the length panics with the
-    // bounds-check message.
+    // bounds-check message. An operator cannot take the caller's position as
+    // a defaulted argument, so its panic names a line of slice.hpp; `at`
+    // names the caller's.
     T& operator[](usize index) { return as_mut_slice()[index]; }
     const T& operator[](usize index) const { return as_slice()[index]; }
+    T& at(usize index, Location loc = Location::caller()) { return as_mut_slice().at(index, loc); }
+    const T& at(usize index, Location loc = Location::caller()) const { return as_slice().at(index, loc); }
 
     // Room for at least `additional` more elements (amortised growth). A
     // capacity above 2^64 - 1 bytes panics with "capacity overflow"; a

@@ -27,7 +27,7 @@ public:
 
     using Cursor = detail::NextCursor<ArgsOs, ffi::OsString>;
     Cursor begin() { return Cursor(*this); }
-    static Cursor::End end() { return {}; }
+    static Cursor end() { return Cursor(); }
 
 private:
     sys::unix::args::Args inner_;
@@ -48,7 +48,7 @@ public:
 
     using Cursor = detail::NextCursor<Args, String>;
     Cursor begin() { return Cursor(*this); }
-    static Cursor::End end() { return {}; }
+    static Cursor end() { return Cursor(); }
 
 private:
     ArgsOs inner_;

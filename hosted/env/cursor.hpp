@@ -1,28 +1,13 @@
-// Range-for over the library's iterators, which hand out their items through
-// `next()` as options: `for (auto& item : iterator)`. The cursor takes each
-// item by value and lends it to the loop body.
+// Range-for over the environment's iterators, which hand out their items
+// through `next()` as options: `for (auto& item : iterator)`. The cursor
+// holds each item and lends it to the loop body (base/iter/cursor.hpp).
 #pragma once
 
-#include "base/option/option.hpp"
+#include "base/iter/cursor.hpp"
 
 namespace quon::env::detail {
 
 template <class It, class Item>
-class NextCursor {
-public:
-    struct End {};
-
-    explicit NextCursor(It& iterator) : iterator_(&iterator), current_(iterator.next()) {}
-    Item& operator*() { return current_.value(); }
-    NextCursor& operator++() {
-        current_ = iterator_->next();
-        return *this;
-    }
-    bool operator!=(End) const { return current_.is_some(); }
-
-private:
-    It* iterator_;
-    Option<Item> current_;
-};
+using NextCursor = iter::Cursor<It, Item>;
 
 }  // namespace quon::env::detail

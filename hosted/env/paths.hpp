@@ -31,7 +31,7 @@ public:
 
     using Cursor = detail::NextCursor<SplitPaths, path::PathBuf>;
     Cursor begin() { return Cursor(*this); }
-    static Cursor::End end() { return {}; }
+    static Cursor end() { return Cursor(); }
 
 private:
     sys::unix::os::SplitPaths inner_;

@@ -58,7 +58,7 @@ public:
 
     using Cursor = detail::NextCursor<VarsOs, VarOs>;
     Cursor begin() { return Cursor(*this); }
-    static Cursor::End end() { return {}; }
+    static Cursor end() { return Cursor(); }
 
 private:
     sys::unix::os::Env inner_;
@@ -76,7 +76,7 @@ public:
 
     using Cursor = detail::NextCursor<Vars, Var>;
     Cursor begin() { return Cursor(*this); }
-    static Cursor::End end() { return {}; }
+    static Cursor end() { return Cursor(); }
 
 private:
     VarsOs inner_;

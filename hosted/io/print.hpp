@@ -10,7 +10,7 @@
 // of `println`/`eprintln` is part of the template's last piece, so a line is
 // one formatted write under one lock and never interleaved with other
 // threads' output. `write`/`writeln` format into any `io::Write` and return
-// its result. The templates are checked as those of `quon::format` are (see
+// its result (into a `fmt::Write` sink, see base/fmt/write_to.hpp). The templates are checked as those of `quon::format` are (see
 // base/fmt/format_args.hpp).
 #pragma once
 
@@ -19,22 +19,10 @@
 #include "base/core/types.hpp"
 #include "base/fmt/format_args.hpp"
 #include "base/fmt/template.hpp"
+#include "base/fmt/with_newline.hpp"
 #include "hosted/io/error.hpp"
 #include "hosted/io/stdio.hpp"
 #include "hosted/io/write.hpp"
-
-namespace quon::fmt {
-
-// The template `s` followed by a newline.
-template <usize N>
-consteval FixedString<N + 1> with_newline(const FixedString<N>& s) {
-    char chars[N + 1] = {};
-    for (usize i = 0; i + 1 < N; ++i) chars[i] = s.chars[i];
-    chars[N - 1] = '\n';
-    return FixedString<N + 1>(chars);
-}
-
-}  // namespace quon::fmt
 
 namespace quon {
 

@@ -15,6 +15,7 @@
 
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
+#include "base/iter/cursor.hpp"
 #include "base/option/option.hpp"
 #include "base/panicking/entry.hpp"
 #include "base/slice/internal/block16.hpp"
@@ -244,24 +245,10 @@ public:
     State front() const { return front_; }
     State back() const { return back_; }
 
-    // Range-for: `for (Component c : path.components())`.
-    struct End {};
-    class Cursor {
-    public:
-        explicit Cursor(Components* c) : iter_(c), current_(c->next()) {}
-        const Component& operator*() const { return current_.value(); }
-        Cursor& operator++() {
-            current_ = iter_->next();
-            return *this;
-        }
-        bool operator!=(End) const { return current_.is_some(); }
-
-    private:
-        Components* iter_;
-        Option<Component> current_;
-    };
-    Cursor begin() { return Cursor(this); }
-    static End end() { return {}; }
+    // Range-for and the standard algorithms: `for (Component c : path.components())`.
+    using Cursor = iter::Cursor<Components, Component>;
+    Cursor begin() { return Cursor(*this); }
+    static Cursor end() { return Cursor(); }
 
     // Equal when they yield equal components; ordered by the component
     // sequences, a sequence that ends first being smaller. Walks copies.
@@ -490,23 +477,9 @@ public:
     Path as_path() const;
     const Components& components() const { return inner_; }
 
-    struct End {};
-    class Cursor {
-    public:
-        explicit Cursor(Iter* it) : iter_(it), current_(it->next()) {}
-        const ffi::OsStr& operator*() const { return current_.value(); }
-        Cursor& operator++() {
-            current_ = iter_->next();
-            return *this;
-        }
-        bool operator!=(End) const { return current_.is_some(); }
-
-    private:
-        Iter* iter_;
-        Option<ffi::OsStr> current_;
-    };
-    Cursor begin() { return Cursor(this); }
-    static End end() { return {}; }
+    using Cursor = iter::Cursor<Iter, ffi::OsStr>;
+    Cursor begin() { return Cursor(*this); }
+    static Cursor end() { return Cursor(); }
 
 private:
     Components inner_;
@@ -514,20 +487,7 @@ private:
 
 // A range-for cursor that carries its own walk, for ranges that are views
 // (`for (ffi::OsStr s : path)`).
-class IterCursor {
-public:
-    explicit IterCursor(Iter it) : iter_(it), current_(iter_.next()) {}
-    const ffi::OsStr& operator*() const { return current_.value(); }
-    IterCursor& operator++() {
-        current_ = iter_.next();
-        return *this;
-    }
-    bool operator!=(Iter::End) const { return current_.is_some(); }
-
-private:
-    Iter iter_;
-    Option<ffi::OsStr> current_;
-};
+using IterCursor = iter::OwningCursor<Iter, ffi::OsStr>;
 
 }  // namespace quon::path
 

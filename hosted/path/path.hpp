@@ -18,6 +18,7 @@
 
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
+#include "base/iter/cursor.hpp"
 #include "base/option/option.hpp"
 #include "base/option/option_debug.hpp"  // the queries return options
 #include "base/result/result.hpp"
@@ -128,7 +129,7 @@ public:
 
     // Range-for over the component texts: `for (ffi::OsStr s : path)`.
     IterCursor begin() const { return IterCursor(iter()); }
-    static Iter::End end() { return {}; }
+    static IterCursor end() { return IterCursor(); }
 
     friend bool operator==(Path a, Path b) { return a.components() == b.components(); }
     friend std::strong_ordering operator<=>(Path a, Path b) { return a.components() <=> b.components(); }
@@ -158,23 +159,9 @@ public:
     }
     const Option<Path>& peek() const { return next_; }
 
-    struct End {};
-    class Cursor {
-    public:
-        explicit Cursor(Ancestors* a) : iter_(a), current_(a->next()) {}
-        const Path& operator*() const { return current_.value(); }
-        Cursor& operator++() {
-            current_ = iter_->next();
-            return *this;
-        }
-        bool operator!=(End) const { return current_.is_some(); }
-
-    private:
-        Ancestors* iter_;
-        Option<Path> current_;
-    };
-    Cursor begin() { return Cursor(this); }
-    static End end() { return {}; }
+    using Cursor = iter::Cursor<Ancestors, Path>;
+    Cursor begin() { return Cursor(*this); }
+    static Cursor end() { return Cursor(); }
 
 private:
     Option<Path> next_;
@@ -218,7 +205,7 @@ public:
     ffi::OsStr as_os_str() const { return inner_.as_os_str(); }
     ffi::OsString& as_mut_os_string() { return inner_; }
     IterCursor begin() const { return as_path().begin(); }
-    static Iter::End end() { return {}; }
+    static IterCursor end() { return IterCursor(); }
 
     // Appends `p`. A `p` that starts with `/` replaces the whole path;
     // otherwise one `/` goes between when the buffer is not empty and does

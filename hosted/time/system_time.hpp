@@ -28,7 +28,7 @@ public:
     // a timespec is taken as it is.
     explicit SystemTime(const timeval& tv) : t(sys::unix::Timespec::from(tv)) {}
     explicit SystemTime(const timespec& ts) : t(sys::unix::Timespec::from(ts)) {}
-    constexpr explicit SystemTime(sys::unix::Timespec t) : t(t) {}
+    constexpr explicit SystemTime(sys::unix::Timespec time) : t(time) {}
 
     // The wall clock now (microsecond resolution).
     [[nodiscard]] static SystemTime now() { return SystemTime(sys::unix::Timespec::now()); }

@@ -223,14 +223,19 @@ public:
     // The number of pairs not yet handed out.
     usize len() const { return length_; }
 
+    // An input iterator whose sentinel is the `Unit` that `end()` returns.
     class Cursor {
     public:
+        using value_type = KeyValue<K, V>;
+        using difference_type = isize;
+
         KeyValue<K, V>& operator*() const { return it_->current_; }
         KeyValue<K, V>* operator->() const { return &it_->current_; }
         Cursor& operator++() {
             it_->advance_current();
             return *this;
         }
+        void operator++(int) { ++*this; }
         friend bool operator==(const Cursor& c, Unit) { return c.at_end(); }
 
     private:
