@@ -45,15 +45,7 @@ else
 fi
 
 phase "installed package"
-rm -rf build/stage build/consumer
-cmake --install build/plain --prefix build/stage >/dev/null
-cmake -S tests/install -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH="$root/build/stage" >/dev/null
-cmake --build build/consumer
-LD_LIBRARY_PATH="$root/build/stage/lib" build/consumer/quon_consumer
-pc_path="$root/build/stage/lib/pkgconfig"
-g++ tests/install/consumer.cpp $(PKG_CONFIG_PATH="$pc_path" pkg-config --cflags --libs quon) -o build/consumer/quon_consumer_pc
-LD_LIBRARY_PATH="$root/build/stage/lib" build/consumer/quon_consumer_pc
-echo "installed package: find_package and pkg-config consumers ran"
+tests/install/run.sh build/plain build/consumer
 
 phase "generated tables"
 for check in tools/*/check_tables.sh; do

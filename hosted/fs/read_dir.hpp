@@ -59,7 +59,7 @@ public:
     // Range-for over the results: `for (io::Result<DirEntry>& e : listing)`.
     using Cursor = env::detail::NextCursor<ReadDir, io::Result<DirEntry>>;
     Cursor begin() { return Cursor(*this); }
-    static Cursor::End end() { return {}; }
+    static Cursor end() { return Cursor(); }
 
 private:
     sys::unix::fs::ReadDir inner_;

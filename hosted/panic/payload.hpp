@@ -26,7 +26,7 @@ namespace quon::panic {
 template <class T>
 class PayloadValue final : public Any {
 public:
-    explicit PayloadValue(T value) : value(static_cast<T&&>(value)) {}
+    explicit PayloadValue(T v) : value(static_cast<T&&>(v)) {}
     TypeId type_id() const override { return TypeId::of<T>(); }
 
     T value;
