@@ -31,7 +31,16 @@ Outcome run(const std::string& mode, std::vector<std::string> env = {}) {
         o.ending = r.failure;
         return o;
     }
-    o.err = std::regex_replace(r.output, std::regex("[^ ']*/([a-z_]+\\.cpp):[0-9]+:[0-9]+"), "$1:L");
+    // Each backtrace block folds into one line naming its style; its layout
+    // is checked by the backtrace tests.
+    std::string folded = std::regex_replace(
+        r.output,
+        std::regex("stack backtrace:\n(( *[0-9]+: .*| {6,}.*)\n)*"
+                   "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace\\.\n"),
+        "<short backtrace>\n");
+    folded = std::regex_replace(folded, std::regex("stack backtrace:\n(( *[0-9]+: .*| {6,}.*)\n)*"),
+                                "<full backtrace>\n");
+    o.err = std::regex_replace(folded, std::regex("[^ ']*/([a-z_]+\\.cpp):[0-9]+:[0-9]+"), "$1:L");
     if (WIFEXITED(r.status)) o.ending = "exit " + std::to_string(WEXITSTATUS(r.status));
     if (WIFSIGNALED(r.status)) o.ending = "signal " + std::to_string(WTERMSIG(r.status));
     return o;
@@ -41,6 +50,8 @@ const std::string NOTE = "note: run with `QUON_BACKTRACE=1` environment variable
 const std::string ABORT = "signal " + std::to_string(SIGABRT);
 const std::string TRAP = "signal " + std::to_string(SIGILL);
 const std::string CLEAN = "exit 0";
+const std::string SHORT = "<short backtrace>\n";
+const std::string FULL = "<full backtrace>\n";
 
 struct Case {
     const char* mode;
@@ -74,13 +85,14 @@ TEST(PanicProcessTest, HowEachCaseEnds) {
         // the trap.
         {"destructor", {},
          "thread 'main' panicked at 'first', panic_probe.cpp:L\n" + NOTE +
-             "thread 'main' panicked at 'second', panic_probe.cpp:L\nthread panicked while panicking. aborting.\n",
+             "thread 'main' panicked at 'second', panic_probe.cpp:L\n" + FULL +
+             "thread panicked while panicking. aborting.\n",
          TRAP},
         {"hook-panics", {}, "hook ran\nhook ran\nthread panicked while processing panic. aborting.\n", TRAP},
         {"hook-sets-hook", {}, "hook ran\nhook ran\nthread panicked while processing panic. aborting.\n", TRAP},
         {"set-hook", {},
          "thread 'main' panicked at 'first', panic_probe.cpp:L\n" + NOTE +
-             "thread 'main' panicked at 'cannot modify the panic hook from a panicking thread', hook.cpp:L\n"
+             "thread 'main' panicked at 'cannot modify the panic hook from a panicking thread', hook.cpp:L\n" + FULL +
              "thread panicked while panicking. aborting.\n",
          TRAP},
         {"bad-table", {},
@@ -102,7 +114,7 @@ TEST(PanicProcessTest, HowEachCaseEnds) {
         // panic takes it as usual.
         {"lock", {"QUON_BACKTRACE=1"},
          "thread 'main' panicked at 'under the lock', panic_probe.cpp:L\ncaught: under the lock\n"
-         "thread 'main' panicked at 'after', panic_probe.cpp:L\ncaught: after\n",
+         "thread 'main' panicked at 'after', panic_probe.cpp:L\n" + SHORT + "caught: after\n",
          CLEAN},
         {"lock-nested", {},
          "thread 'main' panicked at 'first', panic_probe.cpp:L\n" + NOTE +
@@ -122,11 +134,11 @@ TEST(PanicProcessTest, TheBacktraceSettingIsReadOnce) {
     const std::vector<Case> cases = {
         {"setting", {}, "setting off\nagain off\n" + report + NOTE, CLEAN},
         {"setting", {"QUON_BACKTRACE=0"}, "setting off\nagain off\n" + report + NOTE, CLEAN},
-        {"setting", {"QUON_BACKTRACE=full"}, "setting full\nagain full\n" + report, CLEAN},
-        {"setting", {"QUON_BACKTRACE=1"}, "setting short\nagain short\n" + report, CLEAN},
-        {"setting", {"QUON_BACKTRACE=yes"}, "setting short\nagain short\n" + report, CLEAN},
-        {"setting", {"QUON_BACKTRACE="}, "setting short\nagain short\n" + report, CLEAN},
-        {"setting", {"QUON_BACKTRACE=FULL"}, "setting short\nagain short\n" + report, CLEAN},
+        {"setting", {"QUON_BACKTRACE=full"}, "setting full\nagain full\n" + report + FULL, CLEAN},
+        {"setting", {"QUON_BACKTRACE=1"}, "setting short\nagain short\n" + report + SHORT, CLEAN},
+        {"setting", {"QUON_BACKTRACE=yes"}, "setting short\nagain short\n" + report + SHORT, CLEAN},
+        {"setting", {"QUON_BACKTRACE="}, "setting short\nagain short\n" + report + SHORT, CLEAN},
+        {"setting", {"QUON_BACKTRACE=FULL"}, "setting short\nagain short\n" + report + SHORT, CLEAN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env.empty() ? "unset" : c.env[0]);

@@ -120,6 +120,9 @@ enum class Call : u8 {
     Dlsym,
     // Random bytes for the hash keys.
     Getentropy,
+    // Backtraces: the stack walk and the loaded-image list.
+    UnwindBacktrace,
+    DlIteratePhdr,
     COUNT,
 };
 
