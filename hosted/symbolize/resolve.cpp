@@ -2,6 +2,7 @@
 
 #include "hosted/ffi/os_str.hpp"
 #include "hosted/symbolize/cursor.hpp"
+#include "hosted/symbolize/dwarf_line.hpp"
 #include "hosted/symbolize/elf.hpp"
 #include "hosted/symbolize/mmap.hpp"
 #include "hosted/sys/unix/compat/dyld_images.hpp"
@@ -16,7 +17,13 @@ constexpr usize MAPPINGS_CACHE_SIZE = 4;
 struct Mapping {
     Mmap map;
     elf::Object object;
+    dwarf::LineTable lines;
 };
+
+Slice<const u8> section_or_empty(const elf::Object& o, str name) {
+    Option<Slice<const u8>> s = o.section(name);
+    return s.is_some() ? s.value() : Slice<const u8>();
+}
 
 struct CacheEntry {
     usize library;
@@ -47,7 +54,11 @@ Mapping* open_mapping(const Library& library) {
     if (object.is_none()) return nullptr;
     if (library.build_id.len() != 0 && !same_bytes(library.build_id.as_slice(), object.value().build_id()))
         return nullptr;
-    return new Mapping{static_cast<Mmap&&>(map.value()), static_cast<elf::Object&&>(object.value())};
+    const dwarf::LineSections sections{section_or_empty(object.value(), ".debug_line"),
+                                       section_or_empty(object.value(), ".debug_line_str"),
+                                       section_or_empty(object.value(), ".debug_str")};
+    return new Mapping{static_cast<Mmap&&>(map.value()), static_cast<elf::Object&&>(object.value()),
+                       dwarf::LineTable(sections)};
 }
 
 Mapping* mapping_for(Cache& cache, usize library) {
@@ -117,6 +128,19 @@ void resolve(usize ip, SymbolSink& sink) {
     Mapping* m = mapping_for(cache, found);
     if (m == nullptr) return;
     Option<Slice<const u8>> name = m->object.search_symtab(stated);
+    Option<dwarf::Location> location = m->lines.find(stated);
+    if (location.is_some()) {
+        const dwarf::Location& l = location.value();
+        Vec<u8> file = Vec<u8>::with_capacity(l.directory.len() + 1 + l.file.len());
+        if (l.directory.len() != 0) {
+            file.extend_from_slice(l.directory);
+            if (l.directory[l.directory.len() - 1] != '/') file.push('/');
+        }
+        file.extend_from_slice(l.file);
+        Option<u32> column = l.column != 0 ? Option<u32>(Some(l.column)) : Option<u32>(None);
+        sink.symbol(Symbol{stated, name, Some(file.as_slice()), Some(l.line), column});
+        return;
+    }
     if (name.is_none()) return;
     sink.symbol(Symbol{stated, name, None, None, None});
 }

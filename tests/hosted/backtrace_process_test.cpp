@@ -25,7 +25,9 @@ bool matches(const std::string& text, const std::string& pattern) {
     return std::regex_search(text, std::regex(pattern));
 }
 
-const char* const NOTE =
+// An optional source line under a frame.
+const std::string AT = "(             at [^\n]*\n)?";
+const std::string NOTE =
     "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace.\n";
 
 // Short style: numbered from 0 below the end marker (the panic machinery
@@ -36,10 +38,11 @@ TEST(BacktraceProcess, PanicBacktraceInTheShortStyle) {
         const std::string out = run("panic", {setting});
         EXPECT_TRUE(matches(out, "panicked at 'from the probe', [^\n]*\nstack backtrace:\n   0: quon_begin_unwind\n"))
             << out;
-        EXPECT_TRUE(matches(out, "\n   [0-9]: \\(anonymous namespace\\)::probe_raises\\(\\)\n"
-                                 "   [0-9]: \\(anonymous namespace\\)::probe_calls_raise\\(\\)\n"))
+        EXPECT_TRUE(matches(out, "\n   [0-9]: \\(anonymous namespace\\)::probe_raises\\(\\)\n" + AT +
+                                     "   [0-9]: \\(anonymous namespace\\)::probe_calls_raise\\(\\)\n"
+                                     "             at /[^\n]*/backtrace_probe\\.cpp:[0-9]+:[0-9]+\n"))
             << out;
-        EXPECT_TRUE(matches(out, std::string("\n   [0-9]: [^\n]*\n") + NOTE + "$")) << out;
+        EXPECT_TRUE(matches(out, "\n   [0-9]: [^\n]*\n" + AT + NOTE + "$")) << out;
         for (const char* hidden : {"__quon_end_short_backtrace", "__quon_begin_short_backtrace", "default_hook",
                                    "_print_fmt", "main\n", "_start"})
             EXPECT_EQ(out.find(hidden), std::string::npos) << hidden << "\n" << out;
@@ -99,13 +102,14 @@ TEST(BacktraceProcess, CaptureFollowsTheLibrarySetting) {
 TEST(BacktraceProcess, ForcedCaptureAndItsForms) {
     const std::string out = run("force", {"QUON_LIB_BACKTRACE=0"});
     EXPECT_TRUE(matches(out, "^status: Captured\ndisplay:\n   0: \\(anonymous namespace\\)::probe_captures\\(bool\\)\n"
+                             "             at /[^\n]*/backtrace_probe\\.cpp:[0-9]+:[0-9]+\n"
                              "   1: main\n"))
         << out;
     EXPECT_TRUE(matches(out, "alternate:\n   0: {5}0x[0-9a-f]{12} - quon::backtrace::Backtrace::create")) << out;
     EXPECT_TRUE(matches(out, " - quon::backtrace::Backtrace::force_capture\\(\\)\n")) << out;
     EXPECT_TRUE(matches(out, "\n {3}[0-9]: {16}0x0 - <unknown>\n\nend\n")) << out;
-    EXPECT_TRUE(matches(out, "debug: Backtrace \\[\\{ fn: \"\\(anonymous namespace\\)::probe_captures\\(bool\\)\" \\}, "
-                             "\\{ fn: \"main\" \\}, "))
+    EXPECT_TRUE(matches(out, "debug: Backtrace \\[\\{ fn: \"\\(anonymous namespace\\)::probe_captures\\(bool\\)\", "
+                             "file: \"/[^\"]*/backtrace_probe\\.cpp\", line: [0-9]+ \\}, \\{ fn: \"main\", "))
         << out;
     EXPECT_EQ(out.find("<unknown> }"), std::string::npos) << out;
 }

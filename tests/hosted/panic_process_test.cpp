@@ -23,6 +23,38 @@ struct Outcome {
     std::string ending;  // "exit N" or "signal N"
 };
 
+// Each backtrace block folds into one line naming its style; its layout is
+// checked by the backtrace tests. A block is the header, the lines that
+// start with a space (frames, further symbols, source lines), and in the
+// short style the closing note.
+std::string fold_backtraces(const std::string& text) {
+    const std::string note =
+        "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace.\n";
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(at, next - at, "stack backtrace:\n") != 0) {
+            out.append(text, at, next - at);
+            at = next;
+            continue;
+        }
+        at = next;
+        while (at < text.size() && text[at] == ' ') {
+            const std::size_t e = text.find('\n', at);
+            at = e == std::string::npos ? text.size() : e + 1;
+        }
+        if (text.compare(at, note.size(), note) == 0) {
+            at += note.size();
+            out += "<short backtrace>\n";
+        } else {
+            out += "<full backtrace>\n";
+        }
+    }
+    return out;
+}
+
 Outcome run(const std::string& mode, std::vector<std::string> env = {}) {
     env.push_back("PATH=/usr/bin:/bin");
     const test::ProbeRun r = test::run_probe(QUON_PANIC_PROBE, {"panic_probe", mode}, env, Captured::Stderr);
@@ -31,15 +63,7 @@ Outcome run(const std::string& mode, std::vector<std::string> env = {}) {
         o.ending = r.failure;
         return o;
     }
-    // Each backtrace block folds into one line naming its style; its layout
-    // is checked by the backtrace tests.
-    std::string folded = std::regex_replace(
-        r.output,
-        std::regex("stack backtrace:\n(( *[0-9]+: .*| {6,}.*)\n)*"
-                   "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace\\.\n"),
-        "<short backtrace>\n");
-    folded = std::regex_replace(folded, std::regex("stack backtrace:\n(( *[0-9]+: .*| {6,}.*)\n)*"),
-                                "<full backtrace>\n");
+    const std::string folded = fold_backtraces(r.output);
     o.err = std::regex_replace(folded, std::regex("[^ ']*/([a-z_]+\\.cpp):[0-9]+:[0-9]+"), "$1:L");
     if (WIFEXITED(r.status)) o.ending = "exit " + std::to_string(WEXITSTATUS(r.status));
     if (WIFSIGNALED(r.status)) o.ending = "signal " + std::to_string(WTERMSIG(r.status));
