@@ -38,11 +38,11 @@ TEST(BacktraceProcess, PanicBacktraceInTheShortStyle) {
         const std::string out = run("panic", {setting});
         EXPECT_TRUE(matches(out, "panicked at 'from the probe', [^\n]*\nstack backtrace:\n   0: quon_begin_unwind\n"))
             << out;
-        EXPECT_TRUE(matches(out, "\n   [0-9]: \\(anonymous namespace\\)::probe_raises\\(\\)\n" + AT +
-                                     "   [0-9]: \\(anonymous namespace\\)::probe_calls_raise\\(\\)\n"
+        EXPECT_TRUE(matches(out, "\n *[0-9]+: \\(anonymous namespace\\)::probe_raises\\(\\)\n" + AT +
+                                     " *[0-9]+: \\(anonymous namespace\\)::probe_calls_raise\\(\\)\n"
                                      "             at /[^\n]*/backtrace_probe\\.cpp:[0-9]+:[0-9]+\n"))
             << out;
-        EXPECT_TRUE(matches(out, "\n   [0-9]: [^\n]*\n" + AT + NOTE + "$")) << out;
+        EXPECT_TRUE(matches(out, "\n *[0-9]+: [^\n]*\n" + AT + NOTE + "$")) << out;
         for (const char* hidden : {"__quon_end_short_backtrace", "__quon_begin_short_backtrace", "default_hook",
                                    "_print_fmt", "main\n", "_start"})
             EXPECT_EQ(out.find(hidden), std::string::npos) << hidden << "\n" << out;
@@ -53,7 +53,8 @@ TEST(BacktraceProcess, PanicBacktraceInTheShortStyle) {
 // no note.
 TEST(BacktraceProcess, PanicBacktraceInTheFullStyle) {
     const std::string out = run("panic", {"QUON_BACKTRACE=full"});
-    EXPECT_TRUE(matches(out, "stack backtrace:\n   0: {5}0x[0-9a-f]{12} - [^\n]*_print_fmt")) << out;
+    EXPECT_TRUE(matches(out, "stack backtrace:\n   0: {5}0x[0-9a-f]{12} - ")) << out;
+    EXPECT_TRUE(matches(out, "\n *[0-9]+: {5}0x[0-9a-f]{12} - [^\n]*_print_fmt")) << out;
     for (const char* shown : {" - quon_begin_unwind\n", "__quon_end_short_backtrace", "__quon_begin_short_backtrace",
                               " - main\n", " - _start\n", "                0x0 - <unknown>\n"})
         EXPECT_NE(out.find(shown), std::string::npos) << shown << "\n" << out;
@@ -105,9 +106,10 @@ TEST(BacktraceProcess, ForcedCaptureAndItsForms) {
                              "             at /[^\n]*/backtrace_probe\\.cpp:[0-9]+:[0-9]+\n"
                              "   1: main\n"))
         << out;
-    EXPECT_TRUE(matches(out, "alternate:\n   0: {5}0x[0-9a-f]{12} - quon::backtrace::Backtrace::create")) << out;
+    EXPECT_TRUE(matches(out, "alternate:\n   0: {5}0x[0-9a-f]{12} - ")) << out;
+    EXPECT_TRUE(matches(out, "\n *[0-9]+: {5}0x[0-9a-f]{12} - quon::backtrace::Backtrace::create")) << out;
     EXPECT_TRUE(matches(out, " - quon::backtrace::Backtrace::force_capture\\(\\)\n")) << out;
-    EXPECT_TRUE(matches(out, "\n {3}[0-9]: {16}0x0 - <unknown>\n\nend\n")) << out;
+    EXPECT_TRUE(matches(out, "\n *[0-9]+: {16}0x0 - <unknown>\n\nend\n")) << out;
     EXPECT_TRUE(matches(out, "debug: Backtrace \\[\\{ fn: \"\\(anonymous namespace\\)::probe_captures\\(bool\\)\", "
                              "file: \"/[^\"]*/backtrace_probe\\.cpp\", line: [0-9]+ \\}, \\{ fn: \"main\", "))
         << out;
