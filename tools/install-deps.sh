@@ -13,6 +13,8 @@ packages=(
 )
 # Hashing: the SipHash reference of the tests and benchmarks.
 packages+=(libhighwayhash-dev)
+# Backtraces: the fixture builders and references of the symbolication tests.
+packages+=(binutils clang-14 lld-14 llvm-14)
 
 missing=()
 for p in "${packages[@]}"; do

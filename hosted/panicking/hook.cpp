@@ -11,6 +11,7 @@
 #include "hosted/panicking/hook_slot.hpp"
 #include "hosted/panicking/panic_count.hpp"
 #include "hosted/sys_common/backtrace.hpp"
+#include "hosted/sys_common/backtrace_print.hpp"
 #include "hosted/sys_common/thread_info.hpp"
 
 namespace quon::panicking {
@@ -35,12 +36,10 @@ namespace {
 
 void default_hook_fn(const PanicInfo& info) { panic::default_hook(info); }
 
-// Where a backtrace goes once it can be printed: the printer writes the
-// backtrace in `style` to `out`, under the backtrace lock, which the caller
-// holds. Until then nothing is written.
+// Writes the backtrace in `style` to `out`; the caller holds the backtrace
+// lock. A write error is ignored, as for the rest of the report.
 void write_backtrace(io::Write& out, sys_common::backtrace::PrintFmt style) {
-    (void)out;
-    (void)style;
+    (void)sys_common::backtrace::print_locked(out, style);
 }
 
 // The default hook's text, written to `out`; every write error is ignored.

@@ -23,6 +23,38 @@ struct Outcome {
     std::string ending;  // "exit N" or "signal N"
 };
 
+// Each backtrace block folds into one line naming its style; its layout is
+// checked by the backtrace tests. A block is the header, the lines that
+// start with a space (frames, further symbols, source lines), and in the
+// short style the closing note.
+std::string fold_backtraces(const std::string& text) {
+    const std::string note =
+        "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace.\n";
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(at, next - at, "stack backtrace:\n") != 0) {
+            out.append(text, at, next - at);
+            at = next;
+            continue;
+        }
+        at = next;
+        while (at < text.size() && text[at] == ' ') {
+            const std::size_t e = text.find('\n', at);
+            at = e == std::string::npos ? text.size() : e + 1;
+        }
+        if (text.compare(at, note.size(), note) == 0) {
+            at += note.size();
+            out += "<short backtrace>\n";
+        } else {
+            out += "<full backtrace>\n";
+        }
+    }
+    return out;
+}
+
 Outcome run(const std::string& mode, std::vector<std::string> env = {}) {
     env.push_back("PATH=/usr/bin:/bin");
     const test::ProbeRun r = test::run_probe(QUON_PANIC_PROBE, {"panic_probe", mode}, env, Captured::Stderr);
@@ -31,7 +63,8 @@ Outcome run(const std::string& mode, std::vector<std::string> env = {}) {
         o.ending = r.failure;
         return o;
     }
-    o.err = std::regex_replace(r.output, std::regex("[^ ']*/([a-z_]+\\.cpp):[0-9]+:[0-9]+"), "$1:L");
+    const std::string folded = fold_backtraces(r.output);
+    o.err = std::regex_replace(folded, std::regex("[^ ']*/([a-z_]+\\.cpp):[0-9]+:[0-9]+"), "$1:L");
     if (WIFEXITED(r.status)) o.ending = "exit " + std::to_string(WEXITSTATUS(r.status));
     if (WIFSIGNALED(r.status)) o.ending = "signal " + std::to_string(WTERMSIG(r.status));
     return o;
@@ -41,6 +74,8 @@ const std::string NOTE = "note: run with `QUON_BACKTRACE=1` environment variable
 const std::string ABORT = "signal " + std::to_string(SIGABRT);
 const std::string TRAP = "signal " + std::to_string(SIGILL);
 const std::string CLEAN = "exit 0";
+const std::string SHORT = "<short backtrace>\n";
+const std::string FULL = "<full backtrace>\n";
 
 struct Case {
     const char* mode;
@@ -74,13 +109,14 @@ TEST(PanicProcessTest, HowEachCaseEnds) {
         // the trap.
         {"destructor", {},
          "thread 'main' panicked at 'first', panic_probe.cpp:L\n" + NOTE +
-             "thread 'main' panicked at 'second', panic_probe.cpp:L\nthread panicked while panicking. aborting.\n",
+             "thread 'main' panicked at 'second', panic_probe.cpp:L\n" + FULL +
+             "thread panicked while panicking. aborting.\n",
          TRAP},
         {"hook-panics", {}, "hook ran\nhook ran\nthread panicked while processing panic. aborting.\n", TRAP},
         {"hook-sets-hook", {}, "hook ran\nhook ran\nthread panicked while processing panic. aborting.\n", TRAP},
         {"set-hook", {},
          "thread 'main' panicked at 'first', panic_probe.cpp:L\n" + NOTE +
-             "thread 'main' panicked at 'cannot modify the panic hook from a panicking thread', hook.cpp:L\n"
+             "thread 'main' panicked at 'cannot modify the panic hook from a panicking thread', hook.cpp:L\n" + FULL +
              "thread panicked while panicking. aborting.\n",
          TRAP},
         {"bad-table", {},
@@ -102,7 +138,7 @@ TEST(PanicProcessTest, HowEachCaseEnds) {
         // panic takes it as usual.
         {"lock", {"QUON_BACKTRACE=1"},
          "thread 'main' panicked at 'under the lock', panic_probe.cpp:L\ncaught: under the lock\n"
-         "thread 'main' panicked at 'after', panic_probe.cpp:L\ncaught: after\n",
+         "thread 'main' panicked at 'after', panic_probe.cpp:L\n" + SHORT + "caught: after\n",
          CLEAN},
         {"lock-nested", {},
          "thread 'main' panicked at 'first', panic_probe.cpp:L\n" + NOTE +
@@ -122,11 +158,11 @@ TEST(PanicProcessTest, TheBacktraceSettingIsReadOnce) {
     const std::vector<Case> cases = {
         {"setting", {}, "setting off\nagain off\n" + report + NOTE, CLEAN},
         {"setting", {"QUON_BACKTRACE=0"}, "setting off\nagain off\n" + report + NOTE, CLEAN},
-        {"setting", {"QUON_BACKTRACE=full"}, "setting full\nagain full\n" + report, CLEAN},
-        {"setting", {"QUON_BACKTRACE=1"}, "setting short\nagain short\n" + report, CLEAN},
-        {"setting", {"QUON_BACKTRACE=yes"}, "setting short\nagain short\n" + report, CLEAN},
-        {"setting", {"QUON_BACKTRACE="}, "setting short\nagain short\n" + report, CLEAN},
-        {"setting", {"QUON_BACKTRACE=FULL"}, "setting short\nagain short\n" + report, CLEAN},
+        {"setting", {"QUON_BACKTRACE=full"}, "setting full\nagain full\n" + report + FULL, CLEAN},
+        {"setting", {"QUON_BACKTRACE=1"}, "setting short\nagain short\n" + report + SHORT, CLEAN},
+        {"setting", {"QUON_BACKTRACE=yes"}, "setting short\nagain short\n" + report + SHORT, CLEAN},
+        {"setting", {"QUON_BACKTRACE="}, "setting short\nagain short\n" + report + SHORT, CLEAN},
+        {"setting", {"QUON_BACKTRACE=FULL"}, "setting short\nagain short\n" + report + SHORT, CLEAN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env.empty() ? "unset" : c.env[0]);

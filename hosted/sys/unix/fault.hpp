@@ -144,6 +144,9 @@ enum class Call : u8 {
     PosixSpawnp,
     Getpid,
     Getppid,
+    // Backtraces: the stack walk and the loaded-image list.
+    UnwindBacktrace,
+    DlIteratePhdr,
     COUNT,
 };
 

@@ -1,0 +1,120 @@
+// Backtraces in processes of their own (support/backtrace_probe.cpp): the
+// panic backtrace between the two markers in both styles, the settings of
+// `Backtrace::capture`, and `Backtrace`'s Display, Debug and status.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/probe.hpp"
+
+namespace quon {
+namespace {
+
+std::string run(const std::string& mode, std::vector<std::string> env) {
+    env.push_back("PATH=/usr/bin:/bin");
+    const test::ProbeRun r = test::run_probe(QUON_BACKTRACE_PROBE, {"backtrace_probe", mode}, env,
+                                             test::Captured::Stderr, std::chrono::milliseconds(5000));
+    EXPECT_EQ(r.failure, "");
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.output;
+    return r.output;
+}
+
+bool matches(const std::string& text, const std::string& pattern) {
+    return std::regex_search(text, std::regex(pattern));
+}
+
+// An optional source line under a frame.
+const std::string AT = "(             at [^\n]*\n)?";
+const std::string NOTE =
+    "note: Some details are omitted, run with `QUON_BACKTRACE=full` for a verbose backtrace.\n";
+
+// Short style: numbered from 0 below the end marker (the panic machinery
+// above it is hidden), cut off at the start marker, then the note.
+TEST(BacktraceProcess, PanicBacktraceInTheShortStyle) {
+    for (const char* setting : {"QUON_BACKTRACE=1", "QUON_BACKTRACE=", "QUON_BACKTRACE=yes"}) {
+        SCOPED_TRACE(setting);
+        const std::string out = run("panic", {setting});
+        EXPECT_TRUE(matches(out, "panicked at 'from the probe', [^\n]*\nstack backtrace:\n   0: quon_begin_unwind\n"))
+            << out;
+        EXPECT_TRUE(matches(out, "\n *[0-9]+: \\(anonymous namespace\\)::probe_raises\\(\\)\n" + AT +
+                                     " *[0-9]+: \\(anonymous namespace\\)::probe_calls_raise\\(\\)\n"
+                                     "             at /[^\n]*/backtrace_probe\\.cpp:[0-9]+:[0-9]+\n"))
+            << out;
+        EXPECT_TRUE(matches(out, "\n *[0-9]+: [^\n]*\n" + AT + NOTE + "$")) << out;
+        for (const char* hidden : {"__quon_end_short_backtrace", "__quon_begin_short_backtrace", "default_hook",
+                                   "_print_fmt", "main\n", "_start"})
+            EXPECT_EQ(out.find(hidden), std::string::npos) << hidden << "\n" << out;
+    }
+}
+
+// Full style: every frame, the markers too, with 18-column addresses, and
+// no note.
+TEST(BacktraceProcess, PanicBacktraceInTheFullStyle) {
+    const std::string out = run("panic", {"QUON_BACKTRACE=full"});
+    EXPECT_TRUE(matches(out, "stack backtrace:\n   0: {5}0x[0-9a-f]{12} - ")) << out;
+    EXPECT_TRUE(matches(out, "\n *[0-9]+: {5}0x[0-9a-f]{12} - [^\n]*_print_fmt")) << out;
+    for (const char* shown : {" - quon_begin_unwind\n", "__quon_end_short_backtrace", "__quon_begin_short_backtrace",
+                              " - main\n", " - _start\n", "                0x0 - <unknown>\n"})
+        EXPECT_NE(out.find(shown), std::string::npos) << shown << "\n" << out;
+    EXPECT_EQ(out.find("note: Some details"), std::string::npos);
+}
+
+TEST(BacktraceProcess, NoBacktraceWithoutTheSetting) {
+    for (std::vector<std::string> env : {std::vector<std::string>{}, {"QUON_BACKTRACE=0"}}) {
+        const std::string out = run("panic", env);
+        EXPECT_EQ(out.find("stack backtrace:"), std::string::npos) << out;
+        EXPECT_NE(out.find("note: run with `QUON_BACKTRACE=1`"), std::string::npos) << out;
+    }
+}
+
+// `QUON_LIB_BACKTRACE` wins over `QUON_BACKTRACE`; with neither set the
+// capture is disabled.
+TEST(BacktraceProcess, CaptureFollowsTheLibrarySetting) {
+    const std::string disabled =
+        "status: Disabled\ndisplay:\ndisabled backtrace\nend\nalternate:\ndisabled backtrace\nend\ndebug: <disabled>\n";
+    struct Case {
+        std::vector<std::string> env;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        {{}, false},
+        {{"QUON_BACKTRACE=1"}, true},
+        {{"QUON_BACKTRACE=0"}, false},
+        {{"QUON_BACKTRACE="}, true},
+        {{"QUON_LIB_BACKTRACE=0", "QUON_BACKTRACE=1"}, false},
+        {{"QUON_LIB_BACKTRACE=1", "QUON_BACKTRACE=0"}, true},
+        {{"QUON_LIB_BACKTRACE=\xff", "QUON_BACKTRACE=0"}, false},  // not Unicode: the next variable decides
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env.empty() ? "unset" : c.env[0]);
+        const std::string out = run("capture", c.env);
+        if (c.enabled) {
+            EXPECT_TRUE(matches(out, "^status: Captured\n")) << out;
+        } else {
+            EXPECT_EQ(out, disabled);
+        }
+    }
+}
+
+// The capturing frames are hidden in the short form (Display and Debug) and
+// shown by the alternate form.
+TEST(BacktraceProcess, ForcedCaptureAndItsForms) {
+    const std::string out = run("force", {"QUON_LIB_BACKTRACE=0"});
+    EXPECT_TRUE(matches(out, "^status: Captured\ndisplay:\n   0: \\(anonymous namespace\\)::probe_captures\\(bool\\)\n"
+                             "             at /[^\n]*/backtrace_probe\\.cpp:[0-9]+:[0-9]+\n"
+                             "   1: main\n"))
+        << out;
+    EXPECT_TRUE(matches(out, "alternate:\n   0: {5}0x[0-9a-f]{12} - ")) << out;
+    EXPECT_TRUE(matches(out, "\n *[0-9]+: {5}0x[0-9a-f]{12} - quon::backtrace::Backtrace::create")) << out;
+    EXPECT_TRUE(matches(out, " - quon::backtrace::Backtrace::force_capture\\(\\)\n")) << out;
+    EXPECT_TRUE(matches(out, "\n *[0-9]+: {16}0x0 - <unknown>\n\nend\n")) << out;
+    EXPECT_TRUE(matches(out, "debug: Backtrace \\[\\{ fn: \"\\(anonymous namespace\\)::probe_captures\\(bool\\)\", "
+                             "file: \"/[^\"]*/backtrace_probe\\.cpp\", line: [0-9]+ \\}, \\{ fn: \"main\", "))
+        << out;
+    EXPECT_EQ(out.find("<unknown> }"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace quon
