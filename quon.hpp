@@ -41,6 +41,7 @@
 #include "heap/boxed/box.hpp"
 #include "heap/collections/btree/map.hpp"
 #include "heap/error/error.hpp"
+#include "hosted/backtrace/backtrace.hpp"
 #include "hosted/collections/hash/mod.hpp"
 #include "hosted/detect/cache.hpp"
 #include "hosted/detect/feature.hpp"
