@@ -1,7 +1,10 @@
 // The string case conversions.
 //
-// The result starts with a capacity equal to the input length and grows as
-// needed (a mapping may be longer than its character). Runs of ASCII are
+// The result starts with a capacity equal to the input length. Throughout the
+// conversion the room left in the buffer is at least the length of the input
+// still to convert, so a character whose mapping is no longer than itself
+// always fits; only a longer mapping grows the buffer, by the amortised
+// policy, to fit that mapping and the rest of the input. Runs of ASCII are
 // converted eight bytes at a time; every other character goes through the
 // single-character tables, behind a small per-call cache of recent mappings.
 #include "heap/str/case.hpp"
@@ -75,14 +78,12 @@ class Output {
 public:
     explicit Output(Vec<u8>& bytes) : bytes_(bytes), dst_(bytes.data()), len_(0), cap_(bytes.capacity()) {}
 
+    usize room() const { return cap_ - len_; }
     // Room for `n` more bytes; grows the buffer by the amortised policy.
     void ensure(usize n) {
-        if (cap_ - len_ >= n) [[likely]]
+        if (room() >= n) [[likely]]
             return;
-        bytes_.set_len(len_);
-        bytes_.reserve(n);
-        dst_ = bytes_.data();
-        cap_ = bytes_.capacity();
+        grow(n);
     }
     u8* cursor() { return dst_ + len_; }
     void advance(usize n) { len_ += n; }
@@ -90,6 +91,13 @@ public:
     void finish() { bytes_.set_len(len_); }
 
 private:
+    [[gnu::noinline]] void grow(usize n) {
+        bytes_.set_len(len_);
+        bytes_.reserve(n);
+        dst_ = bytes_.data();
+        cap_ = bytes_.capacity();
+    }
+
     Vec<u8>& bytes_;
     u8* dst_;
     usize len_;
@@ -111,6 +119,22 @@ inline void encode_mapping(const unicode::CaseMapping& m, EncodedMapping& out) {
         if (m.chars[2] != 0) n += fmt::encode_utf8(m.chars[2], dst + n);
     }
     out.len = static_cast<u32>(n);
+}
+
+// Copies `n` bytes, 1 to MAX_MAPPING_BYTES, in two or three fixed-size moves
+// that overlap where `n` is not their sum. The ranges do not overlap.
+inline void copy_short(u8* dst, const u8* src, usize n) {
+    if (n > 8) {
+        mem::copy(dst, src, 8);
+        mem::copy(dst + n - 4, src + n - 4, 4);
+    } else if (n >= 4) {
+        mem::copy(dst, src, 4);
+        mem::copy(dst + n - 4, src + n - 4, 4);
+    } else {
+        dst[0] = src[0];
+        dst[n / 2] = src[n / 2];
+        dst[n - 1] = src[n - 1];
+    }
 }
 
 // The encoded mappings of recent characters, so that the letters of a text,
@@ -152,6 +176,7 @@ private:
     Entry entries_[SLOTS];  // valid once `lookups_` reaches WARM_UP
 };
 
+// Invariant of the loop: `o.room()` is at least `end - p`.
 template <class Case, bool FinalSigma>
 String convert(str s) {
     String out = String::with_capacity(s.len());
@@ -165,7 +190,6 @@ String convert(str s) {
             u64 w;
             mem::copy(&w, p, 8);
             if ((w & HIGH_BITS) == 0) {
-                o.ensure(8);
                 w = Case::map_ascii_word(w);
                 mem::copy(o.cursor(), &w, 8);
                 o.advance(8);
@@ -174,20 +198,24 @@ String convert(str s) {
             }
         }
         if (*p < 0x80) {
-            o.ensure(1);
             *o.cursor() = Case::map_ascii(*p++);
             o.advance(1);
             continue;
         }
         const u8* at = p;
         const char32_t c = detail::next_code_point(p);
-        o.ensure(MAX_MAPPING_BYTES);
-        if (FinalSigma && c == CAPITAL_SIGMA) {
+        if (FinalSigma && c == CAPITAL_SIGMA) {  // both sigmas take two bytes, as the capital does
             o.push_char(is_word_final(begin, at, end) ? FINAL_SIGMA : SMALL_SIGMA);
             continue;
         }
         const EncodedMapping& m = cache.get(c);
-        mem::copy(o.cursor(), m.bytes, MAX_MAPPING_BYTES);  // the room is there; only `len` bytes count
+        if (m.len > static_cast<usize>(p - at)) [[unlikely]]
+            o.ensure(m.len + static_cast<usize>(end - p));
+        // The whole encoded form where the room allows (only `len` bytes count).
+        if (o.room() >= MAX_MAPPING_BYTES) [[likely]]
+            mem::copy(o.cursor(), m.bytes, MAX_MAPPING_BYTES);
+        else
+            copy_short(o.cursor(), m.bytes, m.len);
         o.advance(m.len);
     }
     o.finish();
