@@ -44,8 +44,8 @@ TEST(StrCase, EdgeCases) {
         {lower_string, "AΣ'B", "aσ'b", false},
         {lower_string, "AΣ\u0301", "aς\u0301", false},  // a combining mark after it is skipped
         {lower_string, "ΟΔΥΣΣΕΥΣ ΣΟΦΟΣ", "οδυσσευς σοφος", false},
-        {lower_string, "1Σ", "1σ", false},      // a digit is not cased
-        {lower_string, "ᾼΣ", "ᾳς", false},      // a title-case letter is cased
+        {lower_string, "1Σ", "1σ", false},     // a digit is not cased
+        {lower_string, "ᾼΣ", "ᾳς", false},     // a title-case letter is cased
         {lower_string, "İ", "i\u0307", true},  // longer than its input
         {lower_string, "İİİİİİİİİ", "i\u0307i\u0307i\u0307i\u0307i\u0307i\u0307i\u0307i\u0307i\u0307", true},
         {lower_string, "\u023A", "\u2C65", true},  // one character, two bytes to three
@@ -53,7 +53,7 @@ TEST(StrCase, EdgeCases) {
         {lower_string, "É", "é", false},
         {lower_string, "ΑΒΓ", "αβγ", false},
         {lower_string, "ΑΒΓ ΔΕΖ ΗΘΙ ΚΛΜ", "αβγ δεζ ηθι κλμ", false},
-        {lower_string, "\u2126\u212A", "ω" "k", false},  // shorter than the input
+        {lower_string, "\u2126\u212A", "ωk", false},  // shorter than the input
         {lower_string, "ДОМ домик ÀÉÎ", "дом домик àéî", false},
         {lower_string, "HELLO, World 123!", "hello, world 123!", false},
         {lower_string, "@[`{AZaz", "@[`{azaz", false},
