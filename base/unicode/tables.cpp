@@ -49,14 +49,27 @@ bool white_space::lookup(char32_t c) {
 
 namespace {
 
-// A one-character mapping. Built through one eight-byte store so that the
-// result leaves in registers without a partial store-to-load round trip.
+// A mapping as one eight-byte and one four-byte value: the two registers in
+// which it is returned. Building the result in this form keeps it in
+// registers; built as three characters it takes a round trip through the
+// stack.
+struct [[gnu::packed]] MappingWords {
+    u64 first_two;  // the first character in the low half
+    u32 third;
+};
+static_assert(sizeof(MappingWords) == sizeof(CaseMapping));
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first character is the low half of `first_two`");
+
+// The mapping to the one character `c`.
 inline CaseMapping single(char32_t c) {
-    CaseMapping m;
-    const u64 first_two = static_cast<u32>(c);
-    mem::copy(&m.chars[0], &first_two, sizeof first_two);
-    m.chars[2] = 0;
-    return m;
+    return __builtin_bit_cast(CaseMapping, (MappingWords{static_cast<u32>(c), 0}));
+}
+
+// The mapping of a table row.
+inline CaseMapping row(const CaseTableEntry& e) {
+    MappingWords w;
+    mem::copy(&w, e.value, sizeof w);
+    return __builtin_bit_cast(CaseMapping, w);
 }
 
 // The mapping of `c` by its class: below the number of deltas, the one
@@ -68,26 +81,28 @@ CaseMapping convert(char32_t c, const CaseTableEntry (&table)[N], const i32 (&de
     const u32 k = detail::class_search(c, block_map, chunks, runs);
     if (k < K) [[likely]]
         return single(static_cast<char32_t>(static_cast<u32>(c) + static_cast<u32>(deltas[k])));
-    const CaseTableEntry& e = table[multi_rows[k - K]];
-    return CaseMapping{{e.value[0], e.value[1], e.value[2]}};
+    return row(table[multi_rows[k - K]]);
 }
 
 }  // namespace
 
 // ASCII is decided without the tables: their entries below U+0080 are exactly
-// the 26 letters of the other case (the generator checks it).
+// the 26 letters of the other case (the generator checks it). The table path
+// is laid out straight: where text is not ASCII, most characters are not.
 CaseMapping conversions::to_lower(char32_t c) {
     const u32 v = static_cast<u32>(c);
-    if (v < 0x80) return single(v - 'A' < 26 ? c + 0x20 : c);
-    return convert(c, TO_LOWER_TABLE, TO_LOWER_DELTAS, TO_LOWER_MULTI_ROWS, TO_LOWER_CLASS_MAP, TO_LOWER_CLASS_CHUNKS,
-                   TO_LOWER_CLASS_RUNS);
+    if (v >= 0x80) [[likely]]
+        return convert(c, TO_LOWER_TABLE, TO_LOWER_DELTAS, TO_LOWER_MULTI_ROWS, TO_LOWER_CLASS_MAP,
+                       TO_LOWER_CLASS_CHUNKS, TO_LOWER_CLASS_RUNS);
+    return single(v - 'A' < 26 ? c + 0x20 : c);
 }
 
 CaseMapping conversions::to_upper(char32_t c) {
     const u32 v = static_cast<u32>(c);
-    if (v < 0x80) return single(v - 'a' < 26 ? c - 0x20 : c);
-    return convert(c, TO_UPPER_TABLE, TO_UPPER_DELTAS, TO_UPPER_MULTI_ROWS, TO_UPPER_CLASS_MAP, TO_UPPER_CLASS_CHUNKS,
-                   TO_UPPER_CLASS_RUNS);
+    if (v >= 0x80) [[likely]]
+        return convert(c, TO_UPPER_TABLE, TO_UPPER_DELTAS, TO_UPPER_MULTI_ROWS, TO_UPPER_CLASS_MAP,
+                       TO_UPPER_CLASS_CHUNKS, TO_UPPER_CLASS_RUNS);
+    return single(v - 'a' < 26 ? c - 0x20 : c);
 }
 
 }  // namespace quon::unicode
