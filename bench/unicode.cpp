@@ -1,8 +1,10 @@
 // Unicode property lookups, single-character case mapping and whole-string
 // case conversion on three corpora (ASCII, Greek, mixed scripts), beside ICU
-// (u_isalpha, u_islower, u_isUWhiteSpace, u_tolower, UnicodeString::toLower
-// and toUpper) and the C library (iswalpha, iswlower, iswspace, towlower,
-// towupper in the C.UTF-8 locale).
+// (u_isalpha, u_isULowercase, u_isUUppercase, u_isUWhiteSpace, the general
+// category mask for numbers, u_hasBinaryProperty for the properties without a
+// function of their own, u_tolower, u_toupper, UnicodeString::toLower and
+// toUpper) and the C library (iswalpha, iswlower, iswupper, iswspace,
+// towlower, towupper in the C.UTF-8 locale).
 #include <benchmark/benchmark.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -102,9 +104,49 @@ void whitespace_libc(benchmark::State& s, int which) {
     count_members(s, which, [](char32_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; });
 }
 
+void uppercase_quon(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return quon::chars::is_uppercase(c); });
+}
+void uppercase_icu(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return u_isUUppercase(static_cast<UChar32>(c)) != 0; });
+}
+void uppercase_libc(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return std::iswupper(static_cast<wint_t>(c)) != 0; });
+}
+
+// General categories Nd, Nl and No (the C library has no such test).
+void numeric_quon(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return quon::chars::is_numeric(c); });
+}
+void numeric_icu(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0; });
+}
+
 // Single characters, straight into the table search (no ASCII shortcut).
 void alphabetic_table_quon(benchmark::State& s, int which) {
     count_members(s, which, [](char32_t c) { return quon::unicode::alphabetic::lookup(c); });
+}
+
+// The properties behind the final-sigma rule and the Debug escape.
+void case_ignorable_quon(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return quon::unicode::case_ignorable::lookup(c); });
+}
+void case_ignorable_icu(benchmark::State& s, int which) {
+    count_members(s, which,
+                  [](char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE) != 0; });
+}
+void cased_quon(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return quon::unicode::cased::lookup(c); });
+}
+void cased_icu(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED) != 0; });
+}
+void grapheme_extend_quon(benchmark::State& s, int which) {
+    count_members(s, which, [](char32_t c) { return quon::unicode::grapheme_extend::lookup(c); });
+}
+void grapheme_extend_icu(benchmark::State& s, int which) {
+    count_members(s, which,
+                  [](char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND) != 0; });
 }
 
 // ---------------------------------------------------------------------------
@@ -130,6 +172,17 @@ void to_lower_char_icu(benchmark::State& s, int which) {
 }
 void to_lower_char_libc(benchmark::State& s, int which) {
     map_chars(s, which, [](char32_t c) { return static_cast<unsigned>(std::towlower(static_cast<wint_t>(c))); });
+}
+
+void to_upper_char_quon(benchmark::State& s, int which) {
+    map_chars(s, which,
+              [](char32_t c) { return static_cast<unsigned>(quon::unicode::conversions::to_upper(c).chars[0]); });
+}
+void to_upper_char_icu(benchmark::State& s, int which) {
+    map_chars(s, which, [](char32_t c) { return static_cast<unsigned>(u_toupper(static_cast<UChar32>(c))); });
+}
+void to_upper_char_libc(benchmark::State& s, int which) {
+    map_chars(s, which, [](char32_t c) { return static_cast<unsigned>(std::towupper(static_cast<wint_t>(c))); });
 }
 
 // ---------------------------------------------------------------------------
@@ -211,12 +264,26 @@ void register_per_corpus(const char* name, const char* implementation, void (*fn
     register_per_corpus("is_lowercase", "quon", lowercase_quon);
     register_per_corpus("is_lowercase", "icu", lowercase_icu);
     register_per_corpus("is_lowercase", "libc", lowercase_libc);
+    register_per_corpus("is_uppercase", "quon", uppercase_quon);
+    register_per_corpus("is_uppercase", "icu", uppercase_icu);
+    register_per_corpus("is_uppercase", "libc", uppercase_libc);
+    register_per_corpus("is_numeric", "quon", numeric_quon);
+    register_per_corpus("is_numeric", "icu", numeric_icu);
+    register_per_corpus("case_ignorable_lookup", "quon", case_ignorable_quon);
+    register_per_corpus("case_ignorable_lookup", "icu", case_ignorable_icu);
+    register_per_corpus("cased_lookup", "quon", cased_quon);
+    register_per_corpus("cased_lookup", "icu", cased_icu);
+    register_per_corpus("grapheme_extend_lookup", "quon", grapheme_extend_quon);
+    register_per_corpus("grapheme_extend_lookup", "icu", grapheme_extend_icu);
     register_per_corpus("is_whitespace", "quon", whitespace_quon);
     register_per_corpus("is_whitespace", "icu", whitespace_icu);
     register_per_corpus("is_whitespace", "libc", whitespace_libc);
     register_per_corpus("to_lower_char", "quon", to_lower_char_quon);
     register_per_corpus("to_lower_char", "icu", to_lower_char_icu);
     register_per_corpus("to_lower_char", "libc", to_lower_char_libc);
+    register_per_corpus("to_upper_char", "quon", to_upper_char_quon);
+    register_per_corpus("to_upper_char", "icu", to_upper_char_icu);
+    register_per_corpus("to_upper_char", "libc", to_upper_char_libc);
     register_per_corpus("to_lowercase", "quon", to_lowercase_quon);
     register_per_corpus("to_lowercase", "icu", to_lowercase_icu);
     register_per_corpus("to_lowercase", "libc", to_lowercase_libc);

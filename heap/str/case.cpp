@@ -1,12 +1,16 @@
 // The string case conversions.
 //
-// The result starts with a capacity equal to the input length and grows as
-// needed (a mapping may be longer than its character). Runs of ASCII are
+// The result starts with a capacity equal to the input length. Throughout the
+// conversion the room left in the buffer is at least the length of the input
+// still to convert, so a character whose mapping is no longer than itself
+// always fits; only a longer mapping grows the buffer, by the amortised
+// policy, to fit that mapping and the rest of the input. Runs of ASCII are
 // converted eight bytes at a time; every other character goes through the
 // single-character tables, behind a small per-call cache of recent mappings.
 #include "heap/str/case.hpp"
 
 #include "base/core/types.hpp"
+#include "base/chars/utf8.hpp"
 #include "base/fmt/write.hpp"
 #include "base/str/utf8_decode.hpp"
 #include "base/unicode/conversions.hpp"
@@ -69,18 +73,27 @@ bool is_word_final(const u8* begin, const u8* at, const u8* end) {
     return true;
 }
 
+// Grows `bytes` (holding `len` bytes) so that `n` more fit, by the amortised
+// policy. Out of line and cold: only a mapping longer than its character
+// calls it.
+[[gnu::noinline, gnu::cold]] void grow(Vec<u8>& bytes, usize len, usize n) {
+    bytes.set_len(len);
+    bytes.reserve(n);
+}
+
 // Appends bytes to a string's buffer through a raw cursor; the length is
 // written back once at the end.
 class Output {
 public:
     explicit Output(Vec<u8>& bytes) : bytes_(bytes), dst_(bytes.data()), len_(0), cap_(bytes.capacity()) {}
 
-    // Room for `n` more bytes; grows the buffer by the amortised policy.
+    usize room() const { return cap_ - len_; }
+
+    // Room for `n` more bytes.
     void ensure(usize n) {
-        if (cap_ - len_ >= n) [[likely]]
+        if (room() >= n) [[likely]]
             return;
-        bytes_.set_len(len_);
-        bytes_.reserve(n);
+        grow(bytes_, len_, n);
         dst_ = bytes_.data();
         cap_ = bytes_.capacity();
     }
@@ -96,13 +109,15 @@ private:
     usize cap_;
 };
 
-// The UTF-8 form of one mapping (at most MAX_MAPPING_BYTES bytes).
+// The UTF-8 form of one mapping (at most MAX_MAPPING_BYTES bytes), and by how
+// many bytes it is longer than the character it maps (0 when it is not).
 struct EncodedMapping {
-    u32 len;
+    u16 len;
+    u16 longer;
     u8 bytes[MAX_MAPPING_BYTES];
 };
 
-inline void encode_mapping(const unicode::CaseMapping& m, EncodedMapping& out) {
+inline void encode_mapping(char32_t c, const unicode::CaseMapping& m, EncodedMapping& out) {
     mem::fill(out.bytes, 0, MAX_MAPPING_BYTES);  // all of it is copied out, whatever the length
     char* dst = reinterpret_cast<char*>(out.bytes);
     usize n = fmt::encode_utf8(m.chars[0], dst);
@@ -110,7 +125,25 @@ inline void encode_mapping(const unicode::CaseMapping& m, EncodedMapping& out) {
         n += fmt::encode_utf8(m.chars[1], dst + n);
         if (m.chars[2] != 0) n += fmt::encode_utf8(m.chars[2], dst + n);
     }
-    out.len = static_cast<u32>(n);
+    const usize own = chars::len_utf8(c);
+    out.len = static_cast<u16>(n);
+    out.longer = static_cast<u16>(n > own ? n - own : 0);
+}
+
+// Copies `n` bytes, 1 to MAX_MAPPING_BYTES, in two or three fixed-size moves
+// that overlap where `n` is not their sum. The ranges do not overlap.
+inline void copy_short(u8* dst, const u8* src, usize n) {
+    if (n > 8) {
+        mem::copy(dst, src, 8);
+        mem::copy(dst + n - 4, src + n - 4, 4);
+    } else if (n >= 4) {
+        mem::copy(dst, src, 4);
+        mem::copy(dst + n - 4, src + n - 4, 4);
+    } else {
+        dst[0] = src[0];
+        dst[n / 2] = src[n / 2];
+        dst[n - 1] = src[n - 1];
+    }
 }
 
 // The encoded mappings of recent characters, so that the letters of a text,
@@ -126,12 +159,12 @@ public:
             if (++lookups_ == WARM_UP) {
                 for (Entry& e : entries_) e.key = INVALID;
             }
-            encode_mapping(Case::map(c), scratch_);
+            encode_mapping(c, Case::map(c), scratch_);
             return scratch_;
         }
         Entry& e = entries_[static_cast<u32>(c) % SLOTS];
         if (e.key != static_cast<u32>(c)) {
-            encode_mapping(Case::map(c), e.mapping);
+            encode_mapping(c, Case::map(c), e.mapping);
             e.key = static_cast<u32>(c);
         }
         return e.mapping;
@@ -152,6 +185,28 @@ private:
     Entry entries_[SLOTS];  // valid once `lookups_` reaches WARM_UP
 };
 
+// Converts the character that starts at `p` (not ASCII) and moves `p` past
+// it. `room()` is at least `end - p` before and after. Where `Whole` is set,
+// at least MAX_MAPPING_BYTES of input are left, hence as much room, and the
+// mapping is copied whole (only `len` bytes count).
+template <class Case, bool FinalSigma, bool Whole>
+inline void convert_char(const u8* begin, const u8*& p, const u8* end, Output& o, MappingCache<Case>& cache) {
+    const u8* at = p;
+    const char32_t c = detail::next_code_point(p);
+    if (FinalSigma && c == CAPITAL_SIGMA) {  // both sigmas take two bytes, as the capital does
+        o.push_char(is_word_final(begin, at, end) ? FINAL_SIGMA : SMALL_SIGMA);
+        return;
+    }
+    const EncodedMapping& m = cache.get(c);
+    if (m.longer != 0) [[unlikely]]
+        o.ensure(m.len + static_cast<usize>(end - p));
+    if (Whole)
+        mem::copy(o.cursor(), m.bytes, MAX_MAPPING_BYTES);
+    else
+        copy_short(o.cursor(), m.bytes, m.len);
+    o.advance(m.len);
+}
+
 template <class Case, bool FinalSigma>
 String convert(str s) {
     String out = String::with_capacity(s.len());
@@ -160,35 +215,28 @@ String convert(str s) {
     const u8* const begin = s.bytes();
     const u8* const end = begin + s.len();
     const u8* p = begin;
-    while (p != end) {
-        if (end - p >= 8) {
-            u64 w;
-            mem::copy(&w, p, 8);
-            if ((w & HIGH_BITS) == 0) {
-                o.ensure(8);
-                w = Case::map_ascii_word(w);
-                mem::copy(o.cursor(), &w, 8);
-                o.advance(8);
-                p += 8;
-                continue;
-            }
-        }
-        if (*p < 0x80) {
-            o.ensure(1);
+    while (end - p >= static_cast<isize>(MAX_MAPPING_BYTES)) {
+        u64 w;
+        mem::copy(&w, p, 8);
+        if ((w & HIGH_BITS) == 0) {
+            w = Case::map_ascii_word(w);
+            mem::copy(o.cursor(), &w, 8);
+            o.advance(8);
+            p += 8;
+        } else if (*p < 0x80) {
             *o.cursor() = Case::map_ascii(*p++);
             o.advance(1);
-            continue;
+        } else {
+            convert_char<Case, FinalSigma, true>(begin, p, end, o, cache);
         }
-        const u8* at = p;
-        const char32_t c = detail::next_code_point(p);
-        o.ensure(MAX_MAPPING_BYTES);
-        if (FinalSigma && c == CAPITAL_SIGMA) {
-            o.push_char(is_word_final(begin, at, end) ? FINAL_SIGMA : SMALL_SIGMA);
-            continue;
+    }
+    while (p != end) {
+        if (*p < 0x80) {
+            *o.cursor() = Case::map_ascii(*p++);
+            o.advance(1);
+        } else {
+            convert_char<Case, FinalSigma, false>(begin, p, end, o, cache);
         }
-        const EncodedMapping& m = cache.get(c);
-        mem::copy(o.cursor(), m.bytes, MAX_MAPPING_BYTES);  // the room is there; only `len` bytes count
-        o.advance(m.len);
     }
     o.finish();
     return out;

@@ -18,8 +18,6 @@ namespace {
 using namespace quon;
 using namespace quon::unicode;
 
-constexpr u32 CODE_POINT_MASK = 0x1FFFFF;  // the code point of a skip-search header
-
 TEST(Unicode, Version) {
     EXPECT_EQ(UNICODE_VERSION, (UnicodeVersion{13, 0, 0}));
     EXPECT_EQ(UNICODE_VERSION.major, 13);
@@ -141,27 +139,42 @@ TEST(Unicode, CaseIteratorsDebug) {
 
 // The encoded tables have the shapes they are built to.
 TEST(Unicode, TableShapes) {
-    EXPECT_EQ(std::size(alphabetic::SHORT_OFFSET_RUNS), 52u);
-    EXPECT_EQ(std::size(alphabetic::OFFSETS), 1391u);
-    EXPECT_EQ(std::size(case_ignorable::SHORT_OFFSET_RUNS), 32u);
-    EXPECT_EQ(std::size(case_ignorable::OFFSETS), 821u);
-    EXPECT_EQ(std::size(cased::SHORT_OFFSET_RUNS), 19u);
-    EXPECT_EQ(std::size(cased::OFFSETS), 283u);
-    EXPECT_EQ(std::size(grapheme_extend::SHORT_OFFSET_RUNS), 31u);
-    EXPECT_EQ(std::size(grapheme_extend::OFFSETS), 689u);
-    EXPECT_EQ(std::size(n::SHORT_OFFSET_RUNS), 38u);
-    EXPECT_EQ(std::size(n::OFFSETS), 267u);
-    EXPECT_EQ(std::size(white_space::SHORT_OFFSET_RUNS), 4u);
-    EXPECT_EQ(std::size(white_space::OFFSETS), 21u);
-
-    EXPECT_EQ(std::size(lowercase::BITSET_CHUNKS_MAP), 123u);
-    EXPECT_EQ(std::size(lowercase::BITSET_INDEX_CHUNKS), 18u);
-    EXPECT_EQ(std::size(lowercase::BITSET_CANONICAL), 52u);
-    EXPECT_EQ(std::size(lowercase::BITSET_MAPPING), 20u);
-    EXPECT_EQ(std::size(uppercase::BITSET_CHUNKS_MAP), 125u);
-    EXPECT_EQ(std::size(uppercase::BITSET_INDEX_CHUNKS), 17u);
-    EXPECT_EQ(std::size(uppercase::BITSET_CANONICAL), 41u);
-    EXPECT_EQ(std::size(uppercase::BITSET_MAPPING), 26u);
+    struct Shape {
+        const char* property;
+        usize map, chunks, words;
+    };
+    const Shape shapes[] = {
+        {"alphabetic", std::size(alphabetic::BITSET_CHUNKS_MAP), std::size(alphabetic::BITSET_INDEX_CHUNKS),
+         std::size(alphabetic::BITSET_CANONICAL)},
+        {"case_ignorable", std::size(case_ignorable::BITSET_CHUNKS_MAP), std::size(case_ignorable::BITSET_INDEX_CHUNKS),
+         std::size(case_ignorable::BITSET_CANONICAL)},
+        {"cased", std::size(cased::BITSET_CHUNKS_MAP), std::size(cased::BITSET_INDEX_CHUNKS),
+         std::size(cased::BITSET_CANONICAL)},
+        {"grapheme_extend", std::size(grapheme_extend::BITSET_CHUNKS_MAP),
+         std::size(grapheme_extend::BITSET_INDEX_CHUNKS), std::size(grapheme_extend::BITSET_CANONICAL)},
+        {"n", std::size(n::BITSET_CHUNKS_MAP), std::size(n::BITSET_INDEX_CHUNKS), std::size(n::BITSET_CANONICAL)},
+        {"white_space", std::size(white_space::BITSET_CHUNKS_MAP), std::size(white_space::BITSET_INDEX_CHUNKS),
+         std::size(white_space::BITSET_CANONICAL)},
+        {"lowercase", std::size(lowercase::BITSET_CHUNKS_MAP), std::size(lowercase::BITSET_INDEX_CHUNKS),
+         std::size(lowercase::BITSET_CANONICAL)},
+        {"uppercase", std::size(uppercase::BITSET_CHUNKS_MAP), std::size(uppercase::BITSET_INDEX_CHUNKS),
+         std::size(uppercase::BITSET_CANONICAL)},
+    };
+    // The chunk map ends at the block of the last member (U+E01EF for the
+    // case-ignorable and grapheme-extending variation selectors).
+    const Shape expected[] = {
+        {"alphabetic", 197, 51, 255}, {"case_ignorable", 897, 34, 183},
+        {"cased", 125, 19, 63},       {"grapheme_extend", 897, 31, 144},
+        {"n", 127, 34, 74},           {"white_space", 13, 5, 6},
+        {"lowercase", 123, 18, 72},   {"uppercase", 125, 17, 67},
+    };
+    for (usize i = 0; i < std::size(shapes); ++i) {
+        EXPECT_EQ(shapes[i].map, expected[i].map) << shapes[i].property;
+        EXPECT_EQ(shapes[i].chunks, expected[i].chunks) << shapes[i].property;
+        EXPECT_EQ(shapes[i].words, expected[i].words) << shapes[i].property;
+        // A few kilobytes at most.
+        EXPECT_LE(shapes[i].map + 16 * shapes[i].chunks + 8 * shapes[i].words, 3200u) << shapes[i].property;
+    }
 
     EXPECT_EQ(std::size(conversions::TO_LOWER_TABLE), 1393u);
     EXPECT_EQ(std::size(conversions::TO_UPPER_TABLE), 1485u);
@@ -174,52 +187,89 @@ TEST(Unicode, TableShapes) {
     EXPECT_EQ(lower_long, 1u);
     EXPECT_EQ(upper_long, 102u);
     EXPECT_EQ(upper_three, 16u);
+
+    EXPECT_EQ(std::size(conversions::TO_LOWER_DELTAS), 80u);
+    EXPECT_EQ(std::size(conversions::TO_LOWER_CLASS_MAP), 123u);
+    EXPECT_EQ(std::size(conversions::TO_LOWER_CLASS_CHUNKS), 15u);
+    EXPECT_EQ(std::size(conversions::TO_LOWER_CLASS_RUNS), 74u);
+    EXPECT_EQ(std::size(conversions::TO_UPPER_DELTAS), 95u);
+    EXPECT_EQ(std::size(conversions::TO_UPPER_CLASS_MAP), 123u);
+    EXPECT_EQ(std::size(conversions::TO_UPPER_CLASS_CHUNKS), 17u);
+    EXPECT_EQ(std::size(conversions::TO_UPPER_CLASS_RUNS), 92u);
 }
 
-// Skip search reads at most count - 1 offsets of a header: every header's last
-// offset is a zero placeholder for the range running up to its P, keeping
-// the inside/outside parity of the offsets after it; the last header ends
-// beyond U+10FFFF.
-template <usize H, usize O>
-void expect_skip_search_shape(const u32 (&runs)[H], const u8 (&offsets)[O], const char* name) {
-    for (usize h = 0; h < H; ++h) {
-        const usize end = h + 1 < H ? runs[h + 1] >> 21 : O;
-        ASSERT_GT(end, runs[h] >> 21) << name << " header " << h << " has no offsets";
-        EXPECT_EQ(offsets[end - 1], 0) << name << " header " << h;
-        if (h > 0) {
-            EXPECT_GT(runs[h] & CODE_POINT_MASK, runs[h - 1] & CODE_POINT_MASK);
-        }
+// Every distinct word of a bitset is stored once, in increasing order, so the
+// byte that names it suffices.
+template <usize W>
+void expect_distinct_words(const u64 (&words)[W], const char* name) {
+    for (usize i = 1; i < W; ++i) EXPECT_LT(words[i - 1], words[i]) << name << " word " << i;
+}
+
+TEST(Unicode, BitsetWordsStoredOnce) {
+    expect_distinct_words(alphabetic::BITSET_CANONICAL, "alphabetic");
+    expect_distinct_words(case_ignorable::BITSET_CANONICAL, "case_ignorable");
+    expect_distinct_words(cased::BITSET_CANONICAL, "cased");
+    expect_distinct_words(grapheme_extend::BITSET_CANONICAL, "grapheme_extend");
+    expect_distinct_words(n::BITSET_CANONICAL, "n");
+    expect_distinct_words(white_space::BITSET_CANONICAL, "white_space");
+    expect_distinct_words(lowercase::BITSET_CANONICAL, "lowercase");
+    expect_distinct_words(uppercase::BITSET_CANONICAL, "uppercase");
+}
+
+// The class index of a conversion table: class 0 is "no entry" (delta 0), the
+// other deltas are distinct and non-zero, and the rows of several characters
+// are exactly the table's multi-character entries, in order, one class each.
+template <usize N, usize K, usize X>
+void expect_class_index(const CaseTableEntry (&table)[N], const i32 (&deltas)[K], const u16 (&multi_rows)[X],
+                        const char* name) {
+    static_assert(K + X <= 256);
+    EXPECT_EQ(deltas[0], 0) << name;
+    for (usize i = 1; i < K; ++i) {
+        EXPECT_NE(deltas[i], 0) << name;
+        for (usize j = 1; j < i; ++j) EXPECT_NE(deltas[i], deltas[j]) << name;
     }
-    EXPECT_GT(runs[H - 1] & CODE_POINT_MASK, 0x10FFFFu) << name;
-    EXPECT_EQ(runs[0] >> 21, 0u) << name;
-}
-
-TEST(Unicode, SkipSearchPlaceholders) {
-    expect_skip_search_shape(alphabetic::SHORT_OFFSET_RUNS, alphabetic::OFFSETS, "alphabetic");
-    expect_skip_search_shape(case_ignorable::SHORT_OFFSET_RUNS, case_ignorable::OFFSETS, "case_ignorable");
-    expect_skip_search_shape(cased::SHORT_OFFSET_RUNS, cased::OFFSETS, "cased");
-    expect_skip_search_shape(grapheme_extend::SHORT_OFFSET_RUNS, grapheme_extend::OFFSETS, "grapheme_extend");
-    expect_skip_search_shape(n::SHORT_OFFSET_RUNS, n::OFFSETS, "n");
-    expect_skip_search_shape(white_space::SHORT_OFFSET_RUNS, white_space::OFFSETS, "white_space");
-}
-
-// Every header ends a long range at its P, so P - 1 and P lie on different
-// sides of the set: the lookup is right on both sides of every header boundary.
-template <usize H>
-void expect_flip_at_header_ends(bool (*lookup)(char32_t), const u32 (&runs)[H], const char* name) {
-    for (usize h = 0; h + 1 < H; ++h) {
-        const char32_t p = static_cast<char32_t>(runs[h] & CODE_POINT_MASK);
-        EXPECT_NE(lookup(p - 1), lookup(p)) << name << " at U+" << std::hex << static_cast<u32>(p);
+    usize next = 0;
+    for (usize row = 0; row < N; ++row) {
+        if (table[row].value[1] == 0) continue;
+        ASSERT_LT(next, X) << name;
+        EXPECT_EQ(multi_rows[next++], row) << name;
     }
+    EXPECT_EQ(next, X) << name;
 }
 
-TEST(Unicode, SkipSearchAtHeaderBoundaries) {
-    expect_flip_at_header_ends(alphabetic::lookup, alphabetic::SHORT_OFFSET_RUNS, "alphabetic");
-    expect_flip_at_header_ends(case_ignorable::lookup, case_ignorable::SHORT_OFFSET_RUNS, "case_ignorable");
-    expect_flip_at_header_ends(cased::lookup, cased::SHORT_OFFSET_RUNS, "cased");
-    expect_flip_at_header_ends(grapheme_extend::lookup, grapheme_extend::SHORT_OFFSET_RUNS, "grapheme_extend");
-    expect_flip_at_header_ends(n::lookup, n::SHORT_OFFSET_RUNS, "n");
-    expect_flip_at_header_ends(white_space::lookup, white_space::SHORT_OFFSET_RUNS, "white_space");
+TEST(Unicode, CaseClassIndex) {
+    expect_class_index(conversions::TO_LOWER_TABLE, conversions::TO_LOWER_DELTAS, conversions::TO_LOWER_MULTI_ROWS,
+                       "lower");
+    expect_class_index(conversions::TO_UPPER_TABLE, conversions::TO_UPPER_DELTAS, conversions::TO_UPPER_MULTI_ROWS,
+                       "upper");
+}
+
+// On both sides of the end of each chunk map: the last block it covers holds
+// the last member, and nothing beyond it is a member.
+TEST(Unicode, LookupsAtTheEndOfTheChunkMap) {
+    struct End {
+        bool (*lookup)(char32_t);
+        usize blocks;
+        const char* name;
+    };
+    const End ends[] = {
+        {alphabetic::lookup, std::size(alphabetic::BITSET_CHUNKS_MAP), "alphabetic"},
+        {case_ignorable::lookup, std::size(case_ignorable::BITSET_CHUNKS_MAP), "case_ignorable"},
+        {cased::lookup, std::size(cased::BITSET_CHUNKS_MAP), "cased"},
+        {grapheme_extend::lookup, std::size(grapheme_extend::BITSET_CHUNKS_MAP), "grapheme_extend"},
+        {n::lookup, std::size(n::BITSET_CHUNKS_MAP), "n"},
+        {white_space::lookup, std::size(white_space::BITSET_CHUNKS_MAP), "white_space"},
+        {lowercase::lookup, std::size(lowercase::BITSET_CHUNKS_MAP), "lowercase"},
+        {uppercase::lookup, std::size(uppercase::BITSET_CHUNKS_MAP), "uppercase"},
+    };
+    for (const End& e : ends) {
+        const u32 first_beyond = static_cast<u32>(e.blocks) << 10;
+        bool any = false;
+        for (u32 v = first_beyond - 1024; v < first_beyond; ++v) any = any || e.lookup(static_cast<char32_t>(v));
+        EXPECT_TRUE(any) << e.name << ": the last block of the map holds no member";
+        for (u32 v = first_beyond; v < first_beyond + 2048; ++v)
+            EXPECT_FALSE(e.lookup(static_cast<char32_t>(v))) << e.name << " at U+" << std::hex << v;
+    }
 }
 
 }  // namespace

@@ -15,48 +15,71 @@ namespace {
 
 using namespace quon;
 
+String lower_string(const std::string& s) { return text::to_lowercase(str::from_utf8_unchecked(s.data(), s.size())); }
+String upper_string(const std::string& s) { return text::to_uppercase(str::from_utf8_unchecked(s.data(), s.size())); }
+
 std::string lower(const std::string& s) {
-    const String out = text::to_lowercase(str::from_utf8_unchecked(s.data(), s.size()));
+    const String out = lower_string(s);
     return std::string(out.data(), out.len());
 }
 std::string upper(const std::string& s) {
-    const String out = text::to_uppercase(str::from_utf8_unchecked(s.data(), s.size()));
+    const String out = upper_string(s);
     return std::string(out.data(), out.len());
 }
 
+// The result's capacity is the input's length unless a mapping is longer than
+// its character (`grows`); then it is at least the result's length.
 TEST(StrCase, EdgeCases) {
     struct Case {
-        std::string (*convert)(const std::string&);
+        String (*convert)(const std::string&);
         std::string input;
         std::string expected;
+        bool grows;
     };
     const Case cases[] = {
-        {lower, "ΣΑΣ", "σας"},  // the last sigma ends the word, the first does not
-        {lower, "Σ", "σ"},      // no cased letter before it
-        {lower, "AΣ.", "aς."},
-        {lower, "AΣB", "aσb"},
-        {lower, "A'Σ", "a'ς"},  // the apostrophe is case-ignorable
-        {lower, "AΣ'B", "aσ'b"},
-        {lower, "AΣ\u0301", "aς\u0301"},  // a combining mark after it is skipped
-        {lower, "ΟΔΥΣΣΕΥΣ ΣΟΦΟΣ", "οδυσσευς σοφος"},
-        {lower, "1Σ", "1σ"},      // a digit is not cased
-        {lower, "ᾼΣ", "ᾳς"},      // a title-case letter is cased
-        {lower, "İ", "i\u0307"},  // longer than its input
-        {lower, "İİİİİİİİİ", "i\u0307i\u0307i\u0307i\u0307i\u0307i\u0307i\u0307i\u0307i\u0307"},
-        {lower, "HELLO, World 123!", "hello, world 123!"},
-        {lower, "@[`{AZaz", "@[`{azaz"},
-        {lower, "", ""},
-        {upper, "ß", "SS"},
-        {upper, "", ""},
-        {upper, "straße", "STRASSE"},
-        {upper, "\u0390", "\u0399\u0308\u0301"},
-        {upper, "ﬃ ǆ ǅ", "FFI Ǆ Ǆ"},
-        {upper, "σας", "ΣΑΣ"},
-        {upper, "hello, World 123!", "HELLO, WORLD 123!"},
-        {upper, "@[`{AZaz", "@[`{AZAZ"},
-        {upper, "\U0001E922\U00010428", "\U0001E900\U00010400"},
+        {lower_string, "ΣΑΣ", "σας", false},  // the last sigma ends the word, the first does not
+        {lower_string, "Σ", "σ", false},      // no cased letter before it
+        {lower_string, "AΣ.", "aς.", false},
+        {lower_string, "AΣB", "aσb", false},
+        {lower_string, "A'Σ", "a'ς", false},  // the apostrophe is case-ignorable
+        {lower_string, "AΣ'B", "aσ'b", false},
+        {lower_string, "AΣ\u0301", "aς\u0301", false},  // a combining mark after it is skipped
+        {lower_string, "ΟΔΥΣΣΕΥΣ ΣΟΦΟΣ", "οδυσσευς σοφος", false},
+        {lower_string, "1Σ", "1σ", false},     // a digit is not cased
+        {lower_string, "ᾼΣ", "ᾳς", false},     // a title-case letter is cased
+        {lower_string, "İ", "i\u0307", true},  // longer than its input
+        {lower_string, "İİİİİİİİİ", "i\u0307i\u0307i\u0307i\u0307i\u0307i\u0307i\u0307i\u0307i\u0307", true},
+        {lower_string, "\u023A", "\u2C65", true},  // one character, two bytes to three
+        {lower_string, "é", "é", false},
+        {lower_string, "É", "é", false},
+        {lower_string, "ΑΒΓ", "αβγ", false},
+        {lower_string, "ΑΒΓ ΔΕΖ ΗΘΙ ΚΛΜ", "αβγ δεζ ηθι κλμ", false},
+        {lower_string, "\u2126\u212A", "ωk", false},  // shorter than the input
+        {lower_string, "ДОМ домик ÀÉÎ", "дом домик àéî", false},
+        {lower_string, "HELLO, World 123!", "hello, world 123!", false},
+        {lower_string, "@[`{AZaz", "@[`{azaz", false},
+        {lower_string, "", "", false},
+        {upper_string, "ß", "SS", false},
+        {upper_string, "", "", false},
+        {upper_string, "straße", "STRASSE", false},
+        {upper_string, "\u0390", "\u0399\u0308\u0301", true},
+        {upper_string, "ﬃ ǆ ǅ", "FFI Ǆ Ǆ", false},
+        {upper_string, "σας", "ΣΑΣ", false},
+        {upper_string, "é", "É", false},
+        {upper_string, "αβγ", "ΑΒΓ", false},
+        {upper_string, "\u0250", "\u2C6F", true},
+        {upper_string, "hello, World 123!", "HELLO, WORLD 123!", false},
+        {upper_string, "@[`{AZaz", "@[`{AZAZ", false},
+        {upper_string, "\U0001E922\U00010428", "\U0001E900\U00010400", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.convert(c.input), c.expected) << c.input;
+    for (const Case& c : cases) {
+        const String out = c.convert(c.input);
+        EXPECT_EQ(std::string(out.data(), out.len()), c.expected) << c.input;
+        if (c.grows)
+            EXPECT_GE(out.capacity(), out.len()) << c.input;
+        else
+            EXPECT_EQ(out.capacity(), c.input.size()) << c.input;
+    }
 }
 
 TEST(StrCase, CapacityAndGrowth) {

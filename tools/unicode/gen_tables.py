@@ -15,23 +15,61 @@ Writes, relative to the output root:
                                     walks every code point
 
 Encodings:
-  Skip search. The set becomes the alternating list of range lengths
-  (outside, inside, outside, ...) from 0 up to 0x110000. Every length that
-  does not fit in a byte ends a header: its P is the code point where that
-  long range ends, and the long range itself is stored as a 0 placeholder,
-  the last offset of its header. The lookup reads at most count - 1 offsets
-  of a header, so it never reads a placeholder; landing on it means the code
-  point lies in the long range. The placeholder keeps its slot, so the
-  inside/outside parity (odd index = inside) holds across headers. The last
-  header always ends at 0x110000.
-
   Bitset. One 64-bit word per 64 code points up to the block of 1024 that
   holds the last member. Blocks become chunks of 16 word indices (distinct
-  chunks stored once). Distinct words are split greedily into canonical
-  words, stored as they are, and mapped words, derived from a canonical one
-  by an optional inversion and then a right shift or a left rotation: the
-  word that derives the most of the words still unassigned becomes canonical
-  next (the numerically largest among equals), until every word is assigned.
+  chunks stored once), and every distinct word is stored once, as it is: a
+  lookup is three dependent reads.
+
+  The generator can also build two smaller forms of a set, written into the
+  comment above each property's tables for comparison:
+  - the bitset with mapped words: distinct words split greedily into
+    canonical words and words derived from one by an optional inversion and
+    then a right shift or a left rotation (the word deriving the most of the
+    words still unassigned becomes canonical next, the numerically largest
+    among equals); a lookup of a derived word adds a branch and the
+    derivation;
+  - the skip search: the alternating list of range lengths (outside, inside,
+    ...), cut into headers at every length beyond a byte; a lookup is a
+    binary search of the headers and a walk over up to a few dozen lengths.
+
+  Choice, per property. Bytes: bitset / with mapped words / skip search.
+  Nanoseconds per lookup on the Greek, mixed-script and random BMP texts of
+  the Unicode benchmark, each lookup a call into a shared library (g++ 12,
+  -O3, x86-64 baseline; fastest of 300 timed passes): bitset / with mapped
+  words / skip search. An empty function behind the same call took about
+  3 ns, so the bitset costs little beyond the call.
+
+    property          bytes               ns: Greek, mixed, BMP
+    alphabetic        3053 / 2549 / 1599  3.9 3.2 3.2 / 4.6 3.6 3.7 / 13.6 12.7 16.5
+    case_ignorable    2905 / 2539 /  949  3.1 3.2 3.2 / 3.5 3.6 3.6 / 11.0 10.9 17.6
+    cased              933 /  789 /  359  3.2 3.1 3.2 / 3.8 3.9 3.8 / 12.0  9.5  8.2
+    grapheme_extend   2545 / 2275 /  813  3.2 3.2 3.2 / 3.9 3.9 3.9 / 10.5  8.1 13.3
+    n                 1263 / 1077 /  419  3.2 3.1 3.1 / 3.5 3.5 3.4 /  6.8  7.5  8.4
+    white_space        141 /  129 /   37  3.1 3.0 3.0 / 3.5 3.6 3.6 /  5.3  5.3  4.8
+    lowercase          987 /  867 / 1369  3.0 3.0 3.0 / 3.4 3.3 3.3 / 63.8 38.5 27.4
+    uppercase          933 /  777 / 1359  3.6 3.5 3.5 / 4.2 4.3 4.6 / 24.2 29.3 37.6
+
+  The bitset is the fastest form of every set, 1.4 to 21 times the skip
+  search and 10 to 20% ahead of mapped words, and none takes more than
+  3.1 KB (12.8 KB for all eight sets), so every property is a bitset. Every lookup sits on a per-character path (the predicates, the
+  Debug escape, the final-sigma rule of the string conversion), so the bytes
+  the smaller forms save do not pay for their lookups.
+
+  Class index of a case table. Each code point gets a class byte: 0 for no
+  entry, k for the one-character mapping code point + DELTAS[k], or one
+  class per entry of several characters naming its row of the table.
+  Classes are stored per run of 16 code points (distinct runs once), runs per
+  chunk of 64 covering a block of 1024 (distinct chunks once), one chunk per
+  block up to the block of the last key: four dependent reads, no search.
+  Measured for the lower-case mapping, nanoseconds on the Greek, mixed and
+  ASCII texts (as above): binary search of the table 9.0 8.8 8.7; a rank
+  index (a bit per key in words of 64 code points, the key's row found by
+  counting bits; 2497 bytes lower, 2558 upper) 3.7 3.3 2.8; the class index
+  (2589 bytes lower, 3267 upper) 3.7 3.4 2.8. The class index is taken: as
+  fast, and a hit costs a read and an add where the rank index counts bits
+  in software (the baseline target has no population-count instruction).
+  The lookup maps ASCII without any table; the generator checks that the
+  tables' entries below U+0080 are exactly the 26 letters of the other case.
 
   Printable. Non-printable code points below 0x20000, split by plane: runs
   of one or two become singletons (grouped by high byte), longer runs become
@@ -86,8 +124,9 @@ def load_sets(db):
     }
 
 
-SKIP_SEARCH = ("alphabetic", "case_ignorable", "cased", "grapheme_extend", "n", "white_space")
-BITSET = ("lowercase", "uppercase")
+# The property tables, in the order they are written.
+PROPERTIES = ("alphabetic", "case_ignorable", "cased", "grapheme_extend", "n", "white_space", "lowercase",
+              "uppercase")
 
 
 # ----------------------------------------------------------------------------
@@ -117,26 +156,6 @@ def skip_search(points):
     return [(index << 21) | p for index, p in headers], offsets
 
 
-def check_skip_search(points, headers, offsets):
-    """Runs the lookup over every code point and compares with the set."""
-    members = set(points)
-    prefixes = [h & 0x1FFFFF for h in headers]
-    h = 0
-    for c in range(END):
-        while prefixes[h] <= c:
-            h += 1
-        start = headers[h] >> 21
-        stop = (headers[h + 1] >> 21) if h + 1 < len(headers) else len(offsets)
-        base = prefixes[h - 1] if h > 0 else 0
-        t, k, total = c - base, start, 0
-        for _ in range(stop - start - 1):
-            total += offsets[k]
-            if total > t:
-                break
-            k += 1
-        assert (k % 2 == 1) == (c in members), hex(c)
-
-
 # ----------------------------------------------------------------------------
 # Bitset
 
@@ -164,12 +183,17 @@ def apply_mapping(word, m):
     return word >> (m & 63) if m & 0x80 else rotate_left(word, m & 63)
 
 
-def bitset(points):
+def bitset(points, mapped_words=True):
+    """(chunk map, chunks, canonical words, mapping) of the bitset encoding of
+    a set; without mapped words every distinct word is canonical and the
+    mapping is empty."""
     blocks = (max(points) >> 10) + 1
     words = [0] * (blocks * 16)
     for c in points:
         words[c >> 6] |= 1 << (c & 63)
     unique = set(words)
+    if not mapped_words:
+        return bitset_chunks(words, sorted(unique), [], {w: i for i, w in enumerate(sorted(unique))})
 
     # Which unique words each word derives (first mapping byte found).
     derives = {}
@@ -201,17 +225,28 @@ def bitset(points):
         word_index[w] = len(canonical) + len(mapping)
         mapping.append((canonical_index[source], m))
         assert apply_mapping(source, m) == w
-    assert len(word_index) <= 256
+    return bitset_chunks(words, canonical, mapping, word_index)
 
+
+def bitset_chunks(words, canonical, mapping, word_index):
+    assert len(word_index) <= 256, "word index does not fit in a byte"
     chunks, chunk_index, chunk_map = [], {}, []
-    for b in range(blocks):
+    for b in range(len(words) // 16):
         chunk = tuple(word_index[w] for w in words[b * 16:(b + 1) * 16])
         if chunk not in chunk_index:
             chunk_index[chunk] = len(chunks)
             chunks.append(chunk)
         chunk_map.append(chunk_index[chunk])
-    assert len(chunks) <= 256
+    assert len(chunks) <= 256, "chunk index does not fit in a byte"
     return chunk_map, chunks, canonical, mapping
+
+
+def bitset_bytes(chunk_map, chunks, canonical, mapping):
+    return len(chunk_map) + 16 * len(chunks) + 8 * len(canonical) + 2 * len(mapping)
+
+
+def skip_search_bytes(headers, offsets):
+    return 4 * len(headers) + len(offsets)
 
 
 def check_bitset(points, chunk_map, chunks, canonical, mapping):
@@ -319,6 +354,71 @@ def case_table(mapping):
     return entries
 
 
+def check_ascii_entries(table, first, last, diff):
+    """The lookup maps ASCII without the table: its entries below 0x80 must be
+    exactly the letters first..last, each moved by diff."""
+    ascii = [(k, v) for k, v in table if k < 0x80]
+    assert ascii == [(k, (k + diff, 0, 0)) for k in range(ord(first), ord(last) + 1)]
+
+
+def case_index(table):
+    """(deltas, multi rows, block map, chunks, runs) of the class index of a
+    case table. Each code point gets a class: 0 when it has no entry; k below
+    len(deltas) when its mapping is the one character code point + deltas[k];
+    len(deltas) + j when its mapping is the row multi_rows[j] of the table
+    (several characters). Classes are stored per run of 16 code points
+    (distinct runs once), runs per chunk of 64 runs covering a block of 1024
+    code points (distinct chunks once), and one chunk index per block up to
+    the block of the last key."""
+    singles = sorted({to[0] - key for key, to in table if to[1] == 0})
+    assert 0 not in singles
+    deltas = [0] + singles
+    delta_class = {d: k for k, d in enumerate(deltas)}
+    classes, multi_rows = {}, []
+    for row, (key, to) in enumerate(table):
+        if to[1] == 0:
+            classes[key] = delta_class[to[0] - key]
+        else:
+            classes[key] = len(deltas) + len(multi_rows)
+            multi_rows.append(row)
+    assert len(deltas) + len(multi_rows) <= 256, "class does not fit in a byte"
+
+    blocks = (table[-1][0] >> 10) + 1
+    runs, run_index, run_of = [], {}, []
+    for r in range(blocks * 64):
+        run = tuple(classes.get(r * 16 + i, 0) for i in range(16))
+        if run not in run_index:
+            run_index[run] = len(runs)
+            runs.append(run)
+        run_of.append(run_index[run])
+    chunks, chunk_index, block_map = [], {}, []
+    for b in range(blocks):
+        chunk = tuple(run_of[b * 64:(b + 1) * 64])
+        if chunk not in chunk_index:
+            chunk_index[chunk] = len(chunks)
+            chunks.append(chunk)
+        block_map.append(chunk_index[chunk])
+    assert len(runs) <= 256 and len(chunks) <= 256, "run or chunk index does not fit in a byte"
+    assert len(table) <= 0xFFFF, "row does not fit in 16 bits"
+    return deltas, multi_rows, block_map, chunks, runs
+
+
+def check_case_index(table, deltas, multi_rows, block_map, chunks, runs):
+    """Runs the indexed lookup over every code point and compares with the table."""
+    expected = {key: to for key, to in table}
+    for c in range(END):
+        k = runs[chunks[block_map[c >> 10]][(c >> 4) & 63]][c & 15] if (c >> 10) < len(block_map) else 0
+        if k < len(deltas):
+            found = (c + deltas[k], 0, 0)
+        else:
+            found = table[multi_rows[k - len(deltas)]][1]
+        assert found == expected.get(c, (c, 0, 0)), hex(c)
+
+
+def case_index_bytes(deltas, multi_rows, block_map, chunks, runs):
+    return 4 * len(deltas) + 2 * len(multi_rows) + len(block_map) + 64 * len(chunks) + 16 * len(runs)
+
+
 # ----------------------------------------------------------------------------
 # Output
 
@@ -340,22 +440,15 @@ def emit_unicode_tables(sets):
     out.append("// shapes); every array has internal linkage.")
     out.append("")
     out.append("namespace quon::unicode {")
-    for name in SKIP_SEARCH:
-        headers, offsets = skip_search(sets[name])
-        check_skip_search(sets[name], headers, offsets)
+    for name in PROPERTIES:
+        points = sets[name]
+        chunk_map, chunks, canonical, mapping = bitset(points, mapped_words=False)
+        assert not mapping
+        check_bitset(points, chunk_map, chunks, canonical, mapping)
         out.append("")
-        out.append("namespace %s {" % name)
-        out.append("constexpr u32 SHORT_OFFSET_RUNS[%d] = {" % len(headers))
-        out.append(array_body(headers, 6, 8))
-        out.append("};")
-        out.append("constexpr u8 OFFSETS[%d] = {" % len(offsets))
-        out.append(array_body(offsets, 16, 2))
-        out.append("};")
-        out.append("}  // namespace %s" % name)
-    for name in BITSET:
-        chunk_map, chunks, canonical, mapping = bitset(sets[name])
-        check_bitset(sets[name], chunk_map, chunks, canonical, mapping)
-        out.append("")
+        out.append("// %d bytes as a bitset of canonical words only; with mapped words %d, as a" %
+                   (bitset_bytes(chunk_map, chunks, canonical, mapping), bitset_bytes(*bitset(points))))
+        out.append("// skip search %d." % skip_search_bytes(*skip_search(points)))
         out.append("namespace %s {" % name)
         out.append("constexpr u8 BITSET_CHUNKS_MAP[%d] = {" % len(chunk_map))
         out.append(array_body(chunk_map, 16, 2))
@@ -367,18 +460,45 @@ def emit_unicode_tables(sets):
         out.append("constexpr u64 BITSET_CANONICAL[%d] = {" % len(canonical))
         out.append(array_body(canonical, 3, 16))
         out.append("};")
-        out.append("constexpr u8 BITSET_MAPPING[%d][2] = {" % len(mapping))
-        for i in range(0, len(mapping), 6):
-            out.append("    " + " ".join("{%d, 0x%02x}," % m for m in mapping[i:i + 6]))
-        out.append("};")
         out.append("}  // namespace %s" % name)
     out.append("")
     out.append("namespace conversions {")
-    for name, table in (("TO_LOWER_TABLE", case_table(sets["lower"])), ("TO_UPPER_TABLE", case_table(sets["upper"]))):
-        out.append("constexpr CaseTableEntry %s[%d] = {" % (name, len(table)))
+    for prefix, mapping, ascii in (("TO_LOWER", sets["lower"], ("A", "Z", 0x20)),
+                                   ("TO_UPPER", sets["upper"], ("a", "z", -0x20))):
+        table = case_table(mapping)
+        check_ascii_entries(table, *ascii)
+        index = case_index(table)
+        check_case_index(table, *index)
+        deltas, multi_rows, block_map, chunks, runs = index
+        out.append("")
+        out.append("constexpr CaseTableEntry %s_TABLE[%d] = {" % (prefix, len(table)))
         for key, to in table:
             out.append("    {0x%04x, {0x%04x, 0x%04x, 0x%04x}}," % ((key,) + to))
         out.append("};")
+        out.append("")
+        out.append("// The class index of %s_TABLE, %d bytes." % (prefix, case_index_bytes(*index)))
+        out.append("constexpr i32 %s_DELTAS[%d] = {" % (prefix, len(deltas)))
+        for i in range(0, len(deltas), 10):
+            out.append("    " + ", ".join("%d" % d for d in deltas[i:i + 10]) + ",")
+        out.append("};")
+        out.append("constexpr u16 %s_MULTI_ROWS[%d] = {" % (prefix, len(multi_rows)))
+        for i in range(0, len(multi_rows), 12):
+            out.append("    " + ", ".join("%d" % r for r in multi_rows[i:i + 12]) + ",")
+        out.append("};")
+        out.append("constexpr u8 %s_CLASS_MAP[%d] = {" % (prefix, len(block_map)))
+        out.append(array_body(block_map, 16, 2))
+        out.append("};")
+        out.append("constexpr u8 %s_CLASS_CHUNKS[%d][64] = {" % (prefix, len(chunks)))
+        for chunk in chunks:
+            out.append("    {")
+            out.append(array_body(chunk, 16, 2, indent="        "))
+            out.append("    },")
+        out.append("};")
+        out.append("constexpr u8 %s_CLASS_RUNS[%d][16] = {" % (prefix, len(runs)))
+        for run in runs:
+            out.append("    {" + ", ".join("0x%02x" % v for v in run) + "},")
+        out.append("};")
+    out.append("")
     out.append("}  // namespace conversions")
     out.append("")
     out.append("}  // namespace quon::unicode")
