@@ -60,19 +60,37 @@ public:
         const usize end = start + (before - char_indices.iter.remaining_bytes());
         return char_eq(c.value().ch) ? SearchStep::match(start, end) : SearchStep::reject(start, end);
     }
+    // The match searches walk the bytes themselves: an ASCII byte is its own
+    // character, so only the other characters are decoded.
     Option<Match> next_match() {
-        for (;;) {
-            const SearchStep s = next();
-            if (s.kind == SearchStep::Kind::Match) return Some(Match{s.start, s.end});
-            if (s.kind == SearchStep::Kind::Done) return None;
+        const u8* const base = haystack.bytes();
+        const u8* p = base + char_indices.front_offset;
+        const u8* const end = p + char_indices.iter.remaining_bytes();
+        while (p < end) {
+            const u8* const start = p;
+            const char32_t c = *p < 0x80 ? char32_t{*p++} : detail::next_code_point(p);
+            if (char_eq(c)) {
+                resume(base, p, end);
+                return Some(Match{static_cast<usize>(start - base), static_cast<usize>(p - base)});
+            }
         }
+        resume(base, end, end);
+        return None;
     }
     Option<Match> next_match_back() {
-        for (;;) {
-            const SearchStep s = next_back();
-            if (s.kind == SearchStep::Kind::Match) return Some(Match{s.start, s.end});
-            if (s.kind == SearchStep::Kind::Done) return None;
+        const u8* const base = haystack.bytes();
+        const u8* const front = base + char_indices.front_offset;
+        const u8* e = front + char_indices.iter.remaining_bytes();
+        while (e > front) {
+            const u8* const stop = e;
+            const char32_t c = e[-1] < 0x80 ? char32_t{*--e} : detail::next_code_point_reverse(e);
+            if (char_eq(c)) {
+                resume(base, front, e);
+                return Some(Match{static_cast<usize>(e - base), static_cast<usize>(stop - base)});
+            }
         }
+        resume(base, front, front);
+        return None;
     }
     // The next character that does not match, forwards / backwards.
     Option<Match> next_reject() {
@@ -93,6 +111,13 @@ public:
     CharEq char_eq;
     str haystack;
     CharIndices char_indices;
+
+private:
+    // The characters still to search are [from, to) of the haystack at `base`.
+    void resume(const u8* base, const u8* from, const u8* to) {
+        char_indices = CharIndices(static_cast<usize>(from - base),
+                                   Chars(str::from_utf8_unchecked(from, static_cast<usize>(to - from))));
+    }
 };
 
 // A character matches when it is one of a set.

@@ -2,7 +2,7 @@
 
 #include "base/fmt/builders.hpp"
 #include "base/fmt/num.hpp"
-#include "base/slice/internal/block16.hpp"
+#include "base/str/candidates.hpp"
 
 namespace quon::text {
 
@@ -65,67 +65,6 @@ u64 byteset_of(const u8* bytes, usize n) {
     return set;
 }
 
-// Candidate filter in front of the Two-Way windows, after Muła's "SIMD-friendly
-// algorithms for substring searching" (2016): sixteen window starts at once
-// are tested for the needle's first, middle and last bytes, and only a start
-// where all three agree is worth a window. Skipping the other starts is safe
-// in any state of the searcher whose `memory` is empty, since no match can
-// begin there; the Two-Way bounds on comparisons are unaffected.
-class Candidates {
-public:
-    Candidates(const u8* needle, usize n)
-        : mid_(n / 2),
-          last_(n - 1),
-          first_(slice::internal::Block16::splat(needle[0])),
-          middle_(slice::internal::Block16::splat(needle[n / 2])),
-          final_(slice::internal::Block16::splat(needle[n - 1])) {}
-
-    // The first start in [from, limit) that passes the filter, where every
-    // window starting before `limit` ends inside the text; `limit` when none
-    // does. Only whole groups of sixteen starts are tested: the rest is left
-    // to the caller from the returned position on.
-    usize next(const u8* h, usize from, usize limit) const {
-        using slice::internal::Block16;
-        usize p = from;
-        while (p + 16 <= limit) {
-            const Block16 a = Block16::load(h + p).eq(first_);
-            const Block16 b = Block16::load(h + p + mid_).eq(middle_);
-            const Block16 c = Block16::load(h + p + last_).eq(final_);
-            const u32 mask = (a & b & c).top_bits();
-            if (mask != 0) return p + static_cast<usize>(__builtin_ctz(mask));
-            p += 16;
-        }
-        return p;
-    }
-
-    // Tests the starts in [floor, top] downwards, sixteen at a time, and
-    // returns a bound b such that no start in [b, top] can match: b = s + 1
-    // for the last start s that passes, or, when none of the whole groups
-    // passes, the start of the tested part (the fewer than sixteen starts
-    // in [floor, b) are left untested). b == floor means nothing is left.
-    usize prev(const u8* h, usize floor, usize top) const {
-        using slice::internal::Block16;
-        usize hi = top + 1;  // starts [hi - 16, hi) are tested next
-        while (hi >= floor + 16) {
-            const usize q = hi - 16;
-            const Block16 a = Block16::load(h + q).eq(first_);
-            const Block16 b = Block16::load(h + q + mid_).eq(middle_);
-            const Block16 c = Block16::load(h + q + last_).eq(final_);
-            const u32 mask = (a & b & c).top_bits();
-            if (mask != 0) return q + static_cast<usize>(31 - __builtin_clz(mask)) + 1;
-            hi = q;
-        }
-        return hi;
-    }
-
-private:
-    usize mid_;
-    usize last_;
-    slice::internal::Block16 first_;
-    slice::internal::Block16 middle_;
-    slice::internal::Block16 final_;
-};
-
 }  // namespace
 
 TwoWaySearcher::TwoWaySearcher(const u8* needle, usize n, usize haystack_len) : position(0), end(haystack_len) {
@@ -159,7 +98,7 @@ TwoWaySearcher::TwoWaySearcher(const u8* needle, usize n, usize haystack_len) : 
 
 template <bool Long>
 Option<Match> TwoWaySearcher::forward(const u8* h, const u8* needle, usize n) {
-    const Candidates candidates(needle, n);
+    const detail::Candidates candidates(needle, n);
     for (;;) {
         // The window is h[position .. position + n), within the cursors.
         if (n > end - position) {
@@ -207,7 +146,7 @@ Option<Match> TwoWaySearcher::forward(const u8* h, const u8* needle, usize n) {
 
 template <bool Long>
 Option<Match> TwoWaySearcher::backward(const u8* h, const u8* needle, usize n) {
-    const Candidates candidates(needle, n);
+    const detail::Candidates candidates(needle, n);
     for (;;) {
         // The window is h[end - n .. end), within the cursors.
         if (n > end - position) {
