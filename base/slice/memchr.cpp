@@ -7,17 +7,17 @@
 // blocks), never by searching its bytes again. The unaligned head and tail
 // are covered by one unaligned block each, which may overlap bytes already
 // known not to match; that is why the overlap never changes the answer.
-// Texts shorter than one block are read as two overlapping words (8 or 4
+// Texts of 16 to 32 bytes are two such blocks, folded into one mask before
+// any branch (memchr.hpp). Texts shorter than one block are read as two overlapping words (8 or 4
 // bytes) or, below 4 bytes, byte by byte, so no load ever reaches outside
 // the text.
 //
-// Texts of 32 bytes or more go to the AVX2 kernel when it is in use
-// (base/simd/level.hpp); it gives the same answers in 32-byte blocks.
+// Callers reach this through memchr_raw / memrchr_raw (memchr.hpp), which
+// search texts of 16 to 32 bytes inline and longer ones with the AVX2 kernel
+// when it is in use; both give the same answers.
 #include "base/slice/memchr.hpp"
 
-#include "base/simd/level.hpp"
 #include "base/slice/internal/block16.hpp"
-#include "base/slice/internal/memchr_kernels.hpp"
 
 namespace quon::slice {
 namespace {
@@ -108,11 +108,14 @@ inline usize misalignment(const u8* p) { return reinterpret_cast<usize>(p) & 15;
 
 }  // namespace
 
-usize memchr_raw(u8 x, const u8* p, usize n) {
+usize memchr_baseline(u8 x, const u8* p, usize n) {
     if (n < 16) return memchr_short(x, p, n);
-    if (n >= 32 && simd::use_avx2()) return internal::memchr_avx2(x, p, n);
 
     const Block16 needle = Block16::splat(x);
+    if (n <= 32) {
+        const u32 m = internal::eq_mask_16_to_32(x, p, n);
+        return m != 0 ? first_bit(m) : NOT_FOUND;
+    }
     if (u32 m = Block16::load(p).eq_mask(needle)) return (first_bit(m));
 
     usize offset = 16 - misalignment(p);  // first aligned block past the head
@@ -146,11 +149,14 @@ usize memchr_raw(u8 x, const u8* p, usize n) {
     return NOT_FOUND;
 }
 
-usize memrchr_raw(u8 x, const u8* p, usize n) {
+usize memrchr_baseline(u8 x, const u8* p, usize n) {
     if (n < 16) return memrchr_short(x, p, n);
-    if (n >= 32 && simd::use_avx2()) return internal::memrchr_avx2(x, p, n);
 
     const Block16 needle = Block16::splat(x);
+    if (n <= 32) {
+        const u32 m = internal::eq_mask_16_to_32(x, p, n);
+        return m != 0 ? last_bit(m) : NOT_FOUND;
+    }
     if (u32 m = Block16::load(p + n - 16).eq_mask(needle)) return (n - 16 + last_bit(m));
 
     usize end = n - misalignment(p + n);  // end of the last aligned block before the tail

@@ -12,29 +12,19 @@
 // aaaabaaa then has its odd byte tested, and a run of the repeated byte
 // passes no start at all.
 //
-// Sixteen starts per test on the baseline, thirty-two with the AVX2 kernel
-// (base/simd/level.hpp); both give the same answers for the same arguments.
+// Sixteen starts per test on the baseline (`Candidates`), thirty-two with
+// AVX2 (`Candidates32`, only for code built for AVX2 and run when
+// simd::use_avx2() holds); both give the same answers for the same
+// arguments, and leave the same fewer-than-sixteen starts untested.
 #pragma once
 
 #include "base/core/types.hpp"
-#include "base/simd/level.hpp"
 #include "base/slice/internal/block16.hpp"
+#if defined(__x86_64__)
+#include "base/slice/internal/block32_avx2.hpp"
+#endif
 
 namespace quon::text::detail {
-
-// The three bytes tested: needle[0], needle[mid] and needle[last].
-struct FilterBytes {
-    usize mid;
-    usize last;
-    u8 first_byte;
-    u8 mid_byte;
-    u8 last_byte;
-};
-
-// The AVX2 forms of `Candidates::next` and `Candidates::prev`; callable only
-// when simd::use_avx2() holds.
-usize candidates_next_avx2(const FilterBytes& f, const u8* h, usize from, usize limit);
-usize candidates_prev_avx2(const FilterBytes& f, const u8* h, usize floor, usize top);
 
 // The index of the byte between the ends, as described above, looked for
 // among the 64 bytes on either side of the middle; n >= 1.
@@ -72,13 +62,12 @@ public:
     // does. Only whole groups of sixteen starts are tested: the rest is left
     // to the caller from the returned position on.
     usize next(const u8* h, usize from, usize limit) const {
-        if (limit - from >= 32 && simd::use_avx2()) return candidates_next_avx2(bytes_, h, from, limit);
         using slice::internal::Block16;
         usize p = from;
         while (p + 16 <= limit) {
             const Block16 a = Block16::load(h + p).eq(first_);
-            const Block16 b = Block16::load(h + p + bytes_.mid).eq(middle_);
-            const Block16 c = Block16::load(h + p + bytes_.last).eq(final_);
+            const Block16 b = Block16::load(h + p + mid_).eq(middle_);
+            const Block16 c = Block16::load(h + p + last_).eq(final_);
             const u32 mask = (a & b & c).top_bits();
             if (mask != 0) return p + static_cast<usize>(__builtin_ctz(mask));
             p += 16;
@@ -92,14 +81,13 @@ public:
     // passes, the start of the tested part (the fewer than sixteen starts
     // in [floor, b) are left untested). b == floor means nothing is left.
     usize prev(const u8* h, usize floor, usize top) const {
-        if (top + 1 - floor >= 32 && simd::use_avx2()) return candidates_prev_avx2(bytes_, h, floor, top);
         using slice::internal::Block16;
         usize hi = top + 1;  // starts [hi - 16, hi) are tested next
         while (hi >= floor + 16) {
             const usize q = hi - 16;
             const Block16 a = Block16::load(h + q).eq(first_);
-            const Block16 b = Block16::load(h + q + bytes_.mid).eq(middle_);
-            const Block16 c = Block16::load(h + q + bytes_.last).eq(final_);
+            const Block16 b = Block16::load(h + q + mid_).eq(middle_);
+            const Block16 c = Block16::load(h + q + last_).eq(final_);
             const u32 mask = (a & b & c).top_bits();
             if (mask != 0) return q + static_cast<usize>(31 - __builtin_clz(mask)) + 1;
             hi = q;
@@ -109,15 +97,94 @@ public:
 
 private:
     Candidates(const u8* needle, usize n, usize mid)
-        : bytes_{mid, n - 1, needle[0], needle[mid], needle[n - 1]},
+        : mid_(mid),
+          last_(n - 1),
           first_(slice::internal::Block16::splat(needle[0])),
           middle_(slice::internal::Block16::splat(needle[mid])),
           final_(slice::internal::Block16::splat(needle[n - 1])) {}
 
-    FilterBytes bytes_;
+    usize mid_;
+    usize last_;
     slice::internal::Block16 first_;
     slice::internal::Block16 middle_;
     slice::internal::Block16 final_;
 };
+
+#if defined(__x86_64__)
+class Candidates32 {
+public:
+    // `needle` is not empty.
+    QUON_AVX2 Candidates32(const u8* needle, usize n) : Candidates32(needle, n, filter_middle(needle, n)) {}
+
+    // As Candidates::next, 32 starts per test, then one group of 16 when
+    // that many are left.
+    QUON_AVX2 usize next(const u8* h, usize from, usize limit) const {
+        using slice::internal::Block16;
+        using slice::internal::Block32;
+        usize p = from;
+        while (p + 32 <= limit) {
+            const u32 mask = (Block32::load(h + p).eq(first_) & Block32::load(h + p + mid_).eq(middle_) &
+                              Block32::load(h + p + last_).eq(final_))
+                                 .top_bits();
+            if (mask != 0) return p + static_cast<usize>(__builtin_ctz(mask));
+            p += 32;
+        }
+        if (p + 16 <= limit) {
+            const u32 mask = (Block16::load(h + p).eq(Block16::splat(first_byte_)) &
+                              Block16::load(h + p + mid_).eq(Block16::splat(mid_byte_)) &
+                              Block16::load(h + p + last_).eq(Block16::splat(last_byte_)))
+                                 .top_bits();
+            if (mask != 0) return p + static_cast<usize>(__builtin_ctz(mask));
+            p += 16;
+        }
+        return p;
+    }
+
+    // As Candidates::prev, 32 starts per test, then one group of 16.
+    QUON_AVX2 usize prev(const u8* h, usize floor, usize top) const {
+        using slice::internal::Block16;
+        using slice::internal::Block32;
+        usize hi = top + 1;  // starts [hi - 32, hi) are tested next
+        while (hi >= floor + 32) {
+            const usize q = hi - 32;
+            const u32 mask = (Block32::load(h + q).eq(first_) & Block32::load(h + q + mid_).eq(middle_) &
+                              Block32::load(h + q + last_).eq(final_))
+                                 .top_bits();
+            if (mask != 0) return q + static_cast<usize>(31 - __builtin_clz(mask)) + 1;
+            hi = q;
+        }
+        if (hi >= floor + 16) {
+            const usize q = hi - 16;
+            const u32 mask = (Block16::load(h + q).eq(Block16::splat(first_byte_)) &
+                              Block16::load(h + q + mid_).eq(Block16::splat(mid_byte_)) &
+                              Block16::load(h + q + last_).eq(Block16::splat(last_byte_)))
+                                 .top_bits();
+            if (mask != 0) return q + static_cast<usize>(31 - __builtin_clz(mask)) + 1;
+            hi = q;
+        }
+        return hi;
+    }
+
+private:
+    QUON_AVX2 Candidates32(const u8* needle, usize n, usize mid)
+        : mid_(mid),
+          last_(n - 1),
+          first_byte_(needle[0]),
+          mid_byte_(needle[mid]),
+          last_byte_(needle[n - 1]),
+          first_(slice::internal::Block32::splat(needle[0])),
+          middle_(slice::internal::Block32::splat(needle[mid])),
+          final_(slice::internal::Block32::splat(needle[n - 1])) {}
+
+    usize mid_;
+    usize last_;
+    u8 first_byte_;
+    u8 mid_byte_;
+    u8 last_byte_;
+    slice::internal::Block32 first_;
+    slice::internal::Block32 middle_;
+    slice::internal::Block32 final_;
+};
+#endif  // __x86_64__
 
 }  // namespace quon::text::detail

@@ -2,6 +2,7 @@
 
 #include "base/fmt/builders.hpp"
 #include "base/fmt/num.hpp"
+#include "base/simd/level.hpp"
 #include "base/str/candidates.hpp"
 
 namespace quon::text {
@@ -96,9 +97,26 @@ TwoWaySearcher::TwoWaySearcher(const u8* needle, usize n, usize haystack_len) : 
     }
 }
 
-template <bool Long>
-Option<Match> TwoWaySearcher::forward(const u8* h, const u8* needle, usize n) {
-    const detail::Candidates candidates(needle, n);
+namespace {
+
+// Stores a local copy of a field back into it at the end of the scope.
+struct WriteBack {
+    usize& field;
+    const usize& value;
+    ~WriteBack() { field = value; }
+};
+
+template <bool Long, class Filter>
+[[gnu::always_inline]] inline Option<Match> forward(TwoWaySearcher& s, const u8* h, const u8* needle, usize n,
+                                                    const Filter& candidates) {
+    // The cursors live in registers during the loop and go back on return.
+    usize position = s.position;
+    usize memory = s.memory;
+    const WriteBack keep_position{s.position, position};
+    const WriteBack keep_memory{s.memory, memory};
+    const usize end = s.end;
+    const usize crit_pos = s.crit_pos;
+    const usize period = s.period;
     for (;;) {
         // The window is h[position .. position + n), within the cursors.
         if (n > end - position) {
@@ -115,7 +133,7 @@ Option<Match> TwoWaySearcher::forward(const u8* h, const u8* needle, usize n) {
             }
         }
         const u8* window = h + position;
-        if (!byteset_contains(window[n - 1])) {
+        if (!s.byteset_contains(window[n - 1])) {
             position += n;
             if (!Long) memory = 0;
             continue;
@@ -144,9 +162,16 @@ Option<Match> TwoWaySearcher::forward(const u8* h, const u8* needle, usize n) {
     }
 }
 
-template <bool Long>
-Option<Match> TwoWaySearcher::backward(const u8* h, const u8* needle, usize n) {
-    const detail::Candidates candidates(needle, n);
+template <bool Long, class Filter>
+[[gnu::always_inline]] inline Option<Match> backward(TwoWaySearcher& s, const u8* h, const u8* needle, usize n,
+                                                     const Filter& candidates) {
+    const usize position = s.position;
+    usize end = s.end;
+    usize memory_back = s.memory_back;
+    const WriteBack keep_end{s.end, end};
+    const WriteBack keep_memory{s.memory_back, memory_back};
+    const usize crit_pos_back = s.crit_pos_back;
+    const usize period = s.period;
     for (;;) {
         // The window is h[end - n .. end), within the cursors.
         if (n > end - position) {
@@ -165,7 +190,7 @@ Option<Match> TwoWaySearcher::backward(const u8* h, const u8* needle, usize n) {
         }
         const usize front = end - n;
         const u8* window = h + front;
-        if (!byteset_contains(window[0])) {
+        if (!s.byteset_contains(window[0])) {
             end -= n;
             if (!Long) memory_back = n;
             continue;
@@ -195,14 +220,53 @@ Option<Match> TwoWaySearcher::backward(const u8* h, const u8* needle, usize n) {
     }
 }
 
+
+// Each search is compiled twice: with the baseline filter, and, in functions
+// built for AVX2, with the 32-start filter inlined into the same loop.
+template <bool Long>
+Option<Match> forward_baseline(TwoWaySearcher& s, const u8* h, const u8* needle, usize n) {
+    return forward<Long>(s, h, needle, n, detail::Candidates(needle, n));
+}
+template <bool Long>
+Option<Match> backward_baseline(TwoWaySearcher& s, const u8* h, const u8* needle, usize n) {
+    return backward<Long>(s, h, needle, n, detail::Candidates(needle, n));
+}
+#if defined(__x86_64__)
+template <bool Long>
+QUON_AVX2 Option<Match> forward_avx2(TwoWaySearcher& s, const u8* h, const u8* needle, usize n) {
+    return forward<Long>(s, h, needle, n, detail::Candidates32(needle, n));
+}
+template <bool Long>
+QUON_AVX2 Option<Match> backward_avx2(TwoWaySearcher& s, const u8* h, const u8* needle, usize n) {
+    return backward<Long>(s, h, needle, n, detail::Candidates32(needle, n));
+}
+#endif
+
+template <bool Long>
+Option<Match> search_forward(TwoWaySearcher& s, const u8* h, const u8* needle, usize n) {
+#if defined(__x86_64__)
+    if (simd::use_avx2()) return forward_avx2<Long>(s, h, needle, n);
+#endif
+    return forward_baseline<Long>(s, h, needle, n);
+}
+template <bool Long>
+Option<Match> search_backward(TwoWaySearcher& s, const u8* h, const u8* needle, usize n) {
+#if defined(__x86_64__)
+    if (simd::use_avx2()) return backward_avx2<Long>(s, h, needle, n);
+#endif
+    return backward_baseline<Long>(s, h, needle, n);
+}
+
+}  // namespace
+
 Option<Match> TwoWaySearcher::next_match(const u8* haystack, const u8* needle, usize needle_len) {
-    return is_long_period() ? forward<true>(haystack, needle, needle_len)
-                            : forward<false>(haystack, needle, needle_len);
+    return is_long_period() ? search_forward<true>(*this, haystack, needle, needle_len)
+                            : search_forward<false>(*this, haystack, needle, needle_len);
 }
 
 Option<Match> TwoWaySearcher::next_match_back(const u8* haystack, const u8* needle, usize needle_len) {
-    return is_long_period() ? backward<true>(haystack, needle, needle_len)
-                            : backward<false>(haystack, needle, needle_len);
+    return is_long_period() ? search_backward<true>(*this, haystack, needle, needle_len)
+                            : search_backward<false>(*this, haystack, needle, needle_len);
 }
 
 }  // namespace quon::text

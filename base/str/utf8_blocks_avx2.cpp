@@ -1,5 +1,5 @@
 // The AVX2 block validator behind `run_utf8_validation`: 32 bytes per block,
-// two blocks per step, with the nibble-table method of Keiser and Lemire
+// four blocks per step, with the nibble-table method of Keiser and Lemire
 // ("Validating UTF-8 in less than one instruction per byte", 2021), which
 // the byte shuffle of AVX2 makes possible: three table look-ups classify
 // every byte together with its predecessor, by the high nibble of the
@@ -112,6 +112,10 @@ QUON_AVX2 inline u8x32 lookup(u8x32 t, u8x32 index) {
     return reinterpret_cast<u8x32>(__builtin_ia32_pshufb256(reinterpret_cast<c8x32>(t), reinterpret_cast<c8x32>(index)));
 }
 
+QUON_AVX2 inline u8x32 saturating_sub(u8x32 a, u8x32 b) {
+    return reinterpret_cast<u8x32>(__builtin_ia32_psubusb256(reinterpret_cast<c8x32>(a), reinterpret_cast<c8x32>(b)));
+}
+
 // Lane i holds the byte K places before lane i of `cur`, from `prev` for the
 // first K lanes.
 template <int K>
@@ -128,10 +132,11 @@ QUON_AVX2 inline u8x32 block_errors(u8x32 prev, u8x32 cur) {
     const u8x32 p1 = before<1>(prev, cur);
     const u8x32 classes = lookup(table(BYTE_1_HIGH), (p1 >> 4) & nibble) & lookup(table(BYTE_1_LOW), p1 & nibble) &
                           lookup(table(BYTE_2_HIGH), (cur >> 4) & nibble);
-    const u8x32 p2 = before<2>(prev, cur);
-    const u8x32 p3 = before<3>(prev, cur);
-    const u8x32 third_or_fourth = reinterpret_cast<u8x32>((p2 > 0xDF) | (p3 > 0xEF)) & TWO_CONTS;
-    return classes ^ third_or_fourth;
+    // p2 - 0x60 (saturating) has its top bit set exactly when p2 >= E0, and
+    // p3 - 0x70 when p3 >= F0.
+    const u8x32 third = saturating_sub(before<2>(prev, cur), u8x32{} + (0xE0 - 0x80));
+    const u8x32 fourth = saturating_sub(before<3>(prev, cur), u8x32{} + (0xF0 - 0x80));
+    return classes ^ ((third | fourth) & TWO_CONTS);
 }
 
 // A block whose last three lanes hold the three bytes before `v + w` that
@@ -149,7 +154,18 @@ QUON_AVX2 usize utf8_valid_prefix_avx2(const u8* v, usize len) {
     const u8x32 zero = {};
     u8x32 prev = {};
     usize i = 0;
-    // ASCII after ASCII needs no check and leaves nothing open.
+    // Four blocks per step; ASCII after ASCII needs no check and leaves
+    // nothing open.
+    for (; len - i >= 4 * BLOCK; i += 4 * BLOCK) {
+        const u8x32 a = load(v + i);
+        const u8x32 b = load(v + i + BLOCK);
+        const u8x32 c = load(v + i + 2 * BLOCK);
+        const u8x32 d = load(v + i + 3 * BLOCK);
+        if (!any_top_bit((a | b) | (c | d) | prev)) continue;
+        const u8x32 e = (block_errors(prev, a) | block_errors(a, b)) | (block_errors(b, c) | block_errors(c, d));
+        if (any_bit(e)) return utf8_blocks::last_character_start(v, i);
+        prev = d;
+    }
     for (; len - i >= 2 * BLOCK; i += 2 * BLOCK) {
         const u8x32 a = load(v + i);
         const u8x32 b = load(v + i + BLOCK);

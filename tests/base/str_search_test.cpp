@@ -393,6 +393,10 @@ TEST_P(SplitTest, DifferentialOnCharactersPredicatesLinesAndWords) {
         for (const std::string& w : reference_split(h, white))
             if (!w.empty()) words.push_back(w);
         ASSERT_EQ(take(split_whitespace(S(h)), order), words) << h;
+        std::vector<std::string> ascii_words;
+        for (const std::string& w : reference_split(h, {" ", "\t", "\n", "\x0C", "\r"}))
+            if (!w.empty()) ascii_words.push_back(w);
+        ASSERT_EQ(take(split_ascii_whitespace(S(h)), order), ascii_words) << h;
         std::vector<std::string> lines_want = reference_split(h, {"\n"});
         if (lines_want.back().empty()) lines_want.pop_back();
         for (std::string& l : lines_want)

@@ -7,7 +7,7 @@
 
 namespace quon::slice::internal {
 
-// Index of the first (last) byte of p[0..n) equal to x, or NOT_FOUND; n >= 32.
+// Index of the first (last) byte of p[0..n) equal to x, or ~0 (NOT_FOUND); n >= 32.
 usize memchr_avx2(u8 x, const u8* p, usize n);
 usize memrchr_avx2(u8 x, const u8* p, usize n);
 
