@@ -29,7 +29,7 @@ inline u32 eq_mask_16_to_32(u8 x, const u8* p, usize n) {
 }  // namespace internal
 
 inline usize memchr_raw(u8 x, const u8* p, usize n) {
-    if (n - 16 <= 16) {
+    if (n - 16 <= 16) {  // 16 <= n <= 32 (below 16 the difference wraps)
         const u32 m = internal::eq_mask_16_to_32(x, p, n);
         return m != 0 ? static_cast<usize>(__builtin_ctz(m)) : NOT_FOUND;
     }
@@ -37,7 +37,7 @@ inline usize memchr_raw(u8 x, const u8* p, usize n) {
     return memchr_baseline(x, p, n);
 }
 inline usize memrchr_raw(u8 x, const u8* p, usize n) {
-    if (n - 16 <= 16) {
+    if (n - 16 <= 16) {  // 16 <= n <= 32
         const u32 m = internal::eq_mask_16_to_32(x, p, n);
         return m != 0 ? static_cast<usize>(31 - __builtin_clz(m)) : NOT_FOUND;
     }

@@ -55,43 +55,58 @@ inline bool lead_bytes_match(const u8* end, const u8* encoded, usize k) {
 
 // A one-byte character is matched by its byte alone: ASCII bytes occur in
 // UTF-8 only as themselves. A longer one is found by its last byte and
-// confirmed by the bytes before it.
+// confirmed by the bytes before it. The cursors are read once and written
+// back once: the byte search is a call the compiler cannot see into, after
+// which fields would be read again.
 inline Option<Match> CharSearcher::next_match() {
-    const u8* bytes = haystack.bytes();
-    const u8 last = utf8_encoded[utf8_size - 1];
-    while (finger < finger_back) {
-        const usize k = slice::memchr_raw(last, bytes + finger, finger_back - finger);
+    const u8* const bytes = haystack.bytes();
+    const usize size = utf8_size;
+    const u8 last = utf8_encoded[size - 1];
+    const usize back = finger_back;
+    usize at = finger;
+    while (at < back) {
+        const usize k = slice::memchr_raw(last, bytes + at, back - at);
         if (k == slice::NOT_FOUND) {
-            finger = finger_back;
+            finger = back;
             return None;
         }
-        finger += k + 1;
-        if (utf8_size == 1) return Some(Match{finger - 1, finger});
+        at += k + 1;
+        if (size == 1) {
+            finger = at;
+            return Some(Match{at - 1, at});
+        }
         // The byte found may sit inside a longer character; the match needs
         // the whole encoding just before it.
-        if (finger >= utf8_size && detail::lead_bytes_match(bytes + finger - 1, utf8_encoded, utf8_size - 1))
-            return Some(Match{finger - utf8_size, finger});
+        if (at >= size && detail::lead_bytes_match(bytes + at - 1, utf8_encoded, size - 1)) {
+            finger = at;
+            return Some(Match{at - size, at});
+        }
     }
+    finger = at;
     return None;
 }
 
 inline Option<Match> CharSearcher::next_match_back() {
-    const u8* bytes = haystack.bytes();
-    const u8 last = utf8_encoded[utf8_size - 1];
-    while (finger < finger_back) {
-        const usize k = slice::memrchr_raw(last, bytes + finger, finger_back - finger);
+    const u8* const bytes = haystack.bytes();
+    const usize size = utf8_size;
+    const u8 last = utf8_encoded[size - 1];
+    const usize front = finger;
+    usize back = finger_back;
+    while (front < back) {
+        const usize k = slice::memrchr_raw(last, bytes + front, back - front);
         if (k == slice::NOT_FOUND) {
-            finger_back = finger;
+            finger_back = front;
             return None;
         }
-        const usize index = finger + k;  // position of the last byte
-        if (index + 1 >= finger + utf8_size && detail::lead_bytes_match(bytes + index, utf8_encoded, utf8_size - 1)) {
-            const usize start = index + 1 - utf8_size;
+        const usize index = front + k;  // position of the last byte
+        if (index + 1 >= front + size && detail::lead_bytes_match(bytes + index, utf8_encoded, size - 1)) {
+            const usize start = index + 1 - size;
             finger_back = start;
             return Some(Match{start, index + 1});
         }
-        finger_back = index;
+        back = index;
     }
+    finger_back = back;
     return None;
 }
 
