@@ -15,46 +15,6 @@ CharSearcher::CharSearcher(str h, char32_t c) : haystack(h), finger(0), finger_b
     for (usize i = 0; i < 4; ++i) utf8_encoded[i] = i < utf8_size ? static_cast<u8>(buf[i]) : 0;
 }
 
-Option<Match> CharSearcher::next_match() {
-    const u8* bytes = haystack.bytes();
-    const u8 last = utf8_encoded[utf8_size - 1];
-    while (finger < finger_back) {
-        const usize k = slice::memchr_raw(last, bytes + finger, finger_back - finger);
-        if (k == slice::NOT_FOUND) {
-            finger = finger_back;
-            return None;
-        }
-        finger += k + 1;
-        // The byte found may sit inside a longer character; the match needs
-        // the whole encoding just before it.
-        if (finger >= utf8_size && mem::compare(bytes + finger - utf8_size, utf8_encoded, utf8_size) == 0)
-            return Some(Match{finger - utf8_size, finger});
-    }
-    return None;
-}
-
-Option<Match> CharSearcher::next_match_back() {
-    const u8* bytes = haystack.bytes();
-    const u8 last = utf8_encoded[utf8_size - 1];
-    while (finger < finger_back) {
-        const usize k = slice::memrchr_raw(last, bytes + finger, finger_back - finger);
-        if (k == slice::NOT_FOUND) {
-            finger_back = finger;
-            return None;
-        }
-        const usize index = finger + k;  // position of the last byte
-        if (index + 1 >= finger + utf8_size) {
-            const usize start = index + 1 - utf8_size;
-            if (mem::compare(bytes + start, utf8_encoded, utf8_size) == 0) {
-                finger_back = start;
-                return Some(Match{start, index + 1});
-            }
-        }
-        finger_back = index;
-    }
-    return None;
-}
-
 SearchStep CharSearcher::next() {
     if (finger >= finger_back) return SearchStep::done();
     const u8* p = haystack.bytes() + finger;

@@ -13,6 +13,8 @@
 #include "base/fmt/num.hpp"
 #include "base/str/escape.hpp"
 #include "base/option/option.hpp"
+#include "base/slice/internal/block16.hpp"
+#include "base/slice/memchr.hpp"
 #include "base/slice/slice.hpp"
 #include "base/str/chars.hpp"
 #include "base/str/search_step.hpp"
@@ -24,6 +26,7 @@ class CharSearcher {
 public:
     CharSearcher(str haystack, char32_t needle);
 
+    // Inline, so that a search is one call, to the byte search.
     Option<Match> next_match();
     Option<Match> next_match_back();
     SearchStep next();
@@ -36,6 +39,115 @@ public:
     usize utf8_size;     // 1 to 4
     u8 utf8_encoded[4];  // the needle's UTF-8 form in its first utf8_size bytes
 };
+
+namespace detail {
+
+// Whether the `k` bytes before `end` equal the first `k` bytes of `encoded`
+// (k = 0 to 3, the bytes of a character before its last one).
+inline bool lead_bytes_match(const u8* end, const u8* encoded, usize k) {
+    const u8* start = end - k;
+    for (usize i = 0; i < k; ++i)
+        if (start[i] != encoded[i]) return false;
+    return true;
+}
+
+}  // namespace detail
+
+// A one-byte character is matched by its byte alone: ASCII bytes occur in
+// UTF-8 only as themselves. A longer one is found by its last byte and
+// confirmed by the bytes before it. The cursors are read once and written
+// back once: the byte search is a call the compiler cannot see into, after
+// which fields would be read again.
+inline Option<Match> CharSearcher::next_match() {
+    const u8* const bytes = haystack.bytes();
+    const usize size = utf8_size;
+    const u8 last = utf8_encoded[size - 1];
+    const usize back = finger_back;
+    usize at = finger;
+    while (at < back) {
+        const usize k = slice::memchr_raw(last, bytes + at, back - at);
+        if (k == slice::NOT_FOUND) {
+            finger = back;
+            return None;
+        }
+        at += k + 1;
+        if (size == 1) {
+            finger = at;
+            return Some(Match{at - 1, at});
+        }
+        // The byte found may sit inside a longer character; the match needs
+        // the whole encoding just before it.
+        if (at >= size && detail::lead_bytes_match(bytes + at - 1, utf8_encoded, size - 1)) {
+            finger = at;
+            return Some(Match{at - size, at});
+        }
+    }
+    finger = at;
+    return None;
+}
+
+inline Option<Match> CharSearcher::next_match_back() {
+    const u8* const bytes = haystack.bytes();
+    const usize size = utf8_size;
+    const u8 last = utf8_encoded[size - 1];
+    const usize front = finger;
+    usize back = finger_back;
+    while (front < back) {
+        const usize k = slice::memrchr_raw(last, bytes + front, back - front);
+        if (k == slice::NOT_FOUND) {
+            finger_back = front;
+            return None;
+        }
+        const usize index = front + k;  // position of the last byte
+        if (index + 1 >= front + size && detail::lead_bytes_match(bytes + index, utf8_encoded, size - 1)) {
+            const usize start = index + 1 - size;
+            finger_back = start;
+            return Some(Match{start, index + 1});
+        }
+        back = index;
+    }
+    finger_back = back;
+    return None;
+}
+
+namespace detail {
+
+// A predicate may declare `static constexpr u8 SIGNED_BYTES_AT_MOST = m`
+// (m < 0x80): every character it matches is an ASCII character up to m or a
+// non-ASCII one, so its bytes, read as signed values, are all at most m.
+// The searchers then skip the other bytes (ASCII characters above m) sixteen
+// at a time; skipping whole ASCII characters keeps them on character
+// boundaries.
+template <class CharEq>
+concept SkipsBytesAbove = requires {
+    { CharEq::SIGNED_BYTES_AT_MOST } -> std::convertible_to<u8>;
+};
+
+inline bool signed_above(u8 b, u8 max) { return static_cast<signed char>(b) > static_cast<signed char>(max); }
+
+// The first byte of [p, end) whose signed value is at most `max`, or `end`.
+inline const u8* skip_bytes_above(const u8* p, const u8* end, u8 max) {
+    using slice::internal::Block16;
+    while (end - p >= 16) {
+        if (const u32 m = Block16::load(p).signed_at_most_mask(max)) return p + __builtin_ctz(m);
+        p += 16;
+    }
+    while (p < end && signed_above(*p, max)) ++p;
+    return p;
+}
+// Just past the last byte of [begin, e) whose signed value is at most `max`,
+// or `begin`.
+inline const u8* skip_bytes_above_back(const u8* begin, const u8* e, u8 max) {
+    using slice::internal::Block16;
+    while (e - begin >= 16) {
+        if (const u32 m = Block16::load(e - 16).signed_at_most_mask(max)) return e - 16 + (32 - __builtin_clz(m));
+        e -= 16;
+    }
+    while (e > begin && signed_above(e[-1], max)) --e;
+    return e;
+}
+
+}  // namespace detail
 
 // The walk shared by the set and predicate searchers: `char_eq(c)` decides
 // whether character c matches.
@@ -60,19 +172,45 @@ public:
         const usize end = start + (before - char_indices.iter.remaining_bytes());
         return char_eq(c.value().ch) ? SearchStep::match(start, end) : SearchStep::reject(start, end);
     }
+    // The match searches walk the bytes themselves: an ASCII byte is its own
+    // character, so only the other characters are decoded.
     Option<Match> next_match() {
-        for (;;) {
-            const SearchStep s = next();
-            if (s.kind == SearchStep::Kind::Match) return Some(Match{s.start, s.end});
-            if (s.kind == SearchStep::Kind::Done) return None;
+        const u8* const base = haystack.bytes();
+        const u8* p = base + char_indices.front_offset;
+        const u8* const end = p + char_indices.iter.remaining_bytes();
+        while (p < end) {
+            if constexpr (detail::SkipsBytesAbove<CharEq>) {
+                p = detail::skip_bytes_above(p, end, CharEq::SIGNED_BYTES_AT_MOST);
+                if (p == end) break;
+            }
+            const u8* const start = p;
+            const char32_t c = *p < 0x80 ? char32_t{*p++} : detail::next_code_point(p);
+            if (char_eq(c)) {
+                resume(base, p, end);
+                return Some(Match{static_cast<usize>(start - base), static_cast<usize>(p - base)});
+            }
         }
+        resume(base, end, end);
+        return None;
     }
     Option<Match> next_match_back() {
-        for (;;) {
-            const SearchStep s = next_back();
-            if (s.kind == SearchStep::Kind::Match) return Some(Match{s.start, s.end});
-            if (s.kind == SearchStep::Kind::Done) return None;
+        const u8* const base = haystack.bytes();
+        const u8* const front = base + char_indices.front_offset;
+        const u8* e = front + char_indices.iter.remaining_bytes();
+        while (e > front) {
+            if constexpr (detail::SkipsBytesAbove<CharEq>) {
+                e = detail::skip_bytes_above_back(front, e, CharEq::SIGNED_BYTES_AT_MOST);
+                if (e == front) break;
+            }
+            const u8* const stop = e;
+            const char32_t c = e[-1] < 0x80 ? char32_t{*--e} : detail::next_code_point_reverse(e);
+            if (char_eq(c)) {
+                resume(base, front, e);
+                return Some(Match{static_cast<usize>(e - base), static_cast<usize>(stop - base)});
+            }
         }
+        resume(base, front, front);
+        return None;
     }
     // The next character that does not match, forwards / backwards.
     Option<Match> next_reject() {
@@ -93,6 +231,13 @@ public:
     CharEq char_eq;
     str haystack;
     CharIndices char_indices;
+
+private:
+    // The characters still to search are [from, to) of the haystack at `base`.
+    void resume(const u8* base, const u8* from, const u8* to) {
+        char_indices = CharIndices(static_cast<usize>(from - base),
+                                   Chars(str::from_utf8_unchecked(from, static_cast<usize>(to - from))));
+    }
 };
 
 // A character matches when it is one of a set.

@@ -243,10 +243,13 @@ public:
 };
 
 namespace detail {
+// White space below 0x80 is TAB..CR and the space, all at most 0x20.
 struct IsWhitespace {
+    static constexpr u8 SIGNED_BYTES_AT_MOST = 0x20;
     bool operator()(char32_t c) const { return chars::is_whitespace(c); }
 };
 struct IsAsciiWhitespace {
+    static constexpr u8 SIGNED_BYTES_AT_MOST = 0x20;
     bool operator()(char32_t c) const { return c == ' ' || c == '\t' || c == '\n' || c == '\x0C' || c == '\r'; }
 };
 }  // namespace detail

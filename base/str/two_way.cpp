@@ -2,7 +2,8 @@
 
 #include "base/fmt/builders.hpp"
 #include "base/fmt/num.hpp"
-#include "base/slice/internal/block16.hpp"
+#include "base/simd/level.hpp"
+#include "base/str/candidates.hpp"
 
 namespace quon::text {
 
@@ -65,67 +66,6 @@ u64 byteset_of(const u8* bytes, usize n) {
     return set;
 }
 
-// Candidate filter in front of the Two-Way windows, after Muła's "SIMD-friendly
-// algorithms for substring searching" (2016): sixteen window starts at once
-// are tested for the needle's first, middle and last bytes, and only a start
-// where all three agree is worth a window. Skipping the other starts is safe
-// in any state of the searcher whose `memory` is empty, since no match can
-// begin there; the Two-Way bounds on comparisons are unaffected.
-class Candidates {
-public:
-    Candidates(const u8* needle, usize n)
-        : mid_(n / 2),
-          last_(n - 1),
-          first_(slice::internal::Block16::splat(needle[0])),
-          middle_(slice::internal::Block16::splat(needle[n / 2])),
-          final_(slice::internal::Block16::splat(needle[n - 1])) {}
-
-    // The first start in [from, limit) that passes the filter, where every
-    // window starting before `limit` ends inside the text; `limit` when none
-    // does. Only whole groups of sixteen starts are tested: the rest is left
-    // to the caller from the returned position on.
-    usize next(const u8* h, usize from, usize limit) const {
-        using slice::internal::Block16;
-        usize p = from;
-        while (p + 16 <= limit) {
-            const Block16 a = Block16::load(h + p).eq(first_);
-            const Block16 b = Block16::load(h + p + mid_).eq(middle_);
-            const Block16 c = Block16::load(h + p + last_).eq(final_);
-            const u32 mask = (a & b & c).top_bits();
-            if (mask != 0) return p + static_cast<usize>(__builtin_ctz(mask));
-            p += 16;
-        }
-        return p;
-    }
-
-    // Tests the starts in [floor, top] downwards, sixteen at a time, and
-    // returns a bound b such that no start in [b, top] can match: b = s + 1
-    // for the last start s that passes, or, when none of the whole groups
-    // passes, the start of the tested part (the fewer than sixteen starts
-    // in [floor, b) are left untested). b == floor means nothing is left.
-    usize prev(const u8* h, usize floor, usize top) const {
-        using slice::internal::Block16;
-        usize hi = top + 1;  // starts [hi - 16, hi) are tested next
-        while (hi >= floor + 16) {
-            const usize q = hi - 16;
-            const Block16 a = Block16::load(h + q).eq(first_);
-            const Block16 b = Block16::load(h + q + mid_).eq(middle_);
-            const Block16 c = Block16::load(h + q + last_).eq(final_);
-            const u32 mask = (a & b & c).top_bits();
-            if (mask != 0) return q + static_cast<usize>(31 - __builtin_clz(mask)) + 1;
-            hi = q;
-        }
-        return hi;
-    }
-
-private:
-    usize mid_;
-    usize last_;
-    slice::internal::Block16 first_;
-    slice::internal::Block16 middle_;
-    slice::internal::Block16 final_;
-};
-
 }  // namespace
 
 TwoWaySearcher::TwoWaySearcher(const u8* needle, usize n, usize haystack_len) : position(0), end(haystack_len) {
@@ -157,9 +97,26 @@ TwoWaySearcher::TwoWaySearcher(const u8* needle, usize n, usize haystack_len) : 
     }
 }
 
-template <bool Long>
-Option<Match> TwoWaySearcher::forward(const u8* h, const u8* needle, usize n) {
-    const Candidates candidates(needle, n);
+namespace {
+
+// Stores a local copy of a field back into it at the end of the scope.
+struct WriteBack {
+    usize& field;
+    const usize& value;
+    ~WriteBack() { field = value; }
+};
+
+template <bool Long, class Filter>
+[[gnu::always_inline]] inline Option<Match> forward(TwoWaySearcher& s, const u8* h, const u8* needle, usize n,
+                                                    const Filter& candidates) {
+    // The cursors live in registers during the loop and go back on return.
+    usize position = s.position;
+    usize memory = s.memory;
+    const WriteBack keep_position{s.position, position};
+    const WriteBack keep_memory{s.memory, memory};
+    const usize end = s.end;
+    const usize crit_pos = s.crit_pos;
+    const usize period = s.period;
     for (;;) {
         // The window is h[position .. position + n), within the cursors.
         if (n > end - position) {
@@ -176,7 +133,7 @@ Option<Match> TwoWaySearcher::forward(const u8* h, const u8* needle, usize n) {
             }
         }
         const u8* window = h + position;
-        if (!byteset_contains(window[n - 1])) {
+        if (!s.byteset_contains(window[n - 1])) {
             position += n;
             if (!Long) memory = 0;
             continue;
@@ -205,9 +162,16 @@ Option<Match> TwoWaySearcher::forward(const u8* h, const u8* needle, usize n) {
     }
 }
 
-template <bool Long>
-Option<Match> TwoWaySearcher::backward(const u8* h, const u8* needle, usize n) {
-    const Candidates candidates(needle, n);
+template <bool Long, class Filter>
+[[gnu::always_inline]] inline Option<Match> backward(TwoWaySearcher& s, const u8* h, const u8* needle, usize n,
+                                                     const Filter& candidates) {
+    const usize position = s.position;
+    usize end = s.end;
+    usize memory_back = s.memory_back;
+    const WriteBack keep_end{s.end, end};
+    const WriteBack keep_memory{s.memory_back, memory_back};
+    const usize crit_pos_back = s.crit_pos_back;
+    const usize period = s.period;
     for (;;) {
         // The window is h[end - n .. end), within the cursors.
         if (n > end - position) {
@@ -226,7 +190,7 @@ Option<Match> TwoWaySearcher::backward(const u8* h, const u8* needle, usize n) {
         }
         const usize front = end - n;
         const u8* window = h + front;
-        if (!byteset_contains(window[0])) {
+        if (!s.byteset_contains(window[0])) {
             end -= n;
             if (!Long) memory_back = n;
             continue;
@@ -256,14 +220,53 @@ Option<Match> TwoWaySearcher::backward(const u8* h, const u8* needle, usize n) {
     }
 }
 
+
+// Each search is compiled twice: with the baseline filter, and, in functions
+// built for AVX2, with the 32-start filter inlined into the same loop.
+template <bool Long>
+Option<Match> forward_baseline(TwoWaySearcher& s, const u8* h, const u8* needle, usize n) {
+    return forward<Long>(s, h, needle, n, detail::Candidates(needle, n));
+}
+template <bool Long>
+Option<Match> backward_baseline(TwoWaySearcher& s, const u8* h, const u8* needle, usize n) {
+    return backward<Long>(s, h, needle, n, detail::Candidates(needle, n));
+}
+#if defined(__x86_64__)
+template <bool Long>
+QUON_AVX2 Option<Match> forward_avx2(TwoWaySearcher& s, const u8* h, const u8* needle, usize n) {
+    return forward<Long>(s, h, needle, n, detail::Candidates32(needle, n));
+}
+template <bool Long>
+QUON_AVX2 Option<Match> backward_avx2(TwoWaySearcher& s, const u8* h, const u8* needle, usize n) {
+    return backward<Long>(s, h, needle, n, detail::Candidates32(needle, n));
+}
+#endif
+
+template <bool Long>
+Option<Match> search_forward(TwoWaySearcher& s, const u8* h, const u8* needle, usize n) {
+#if defined(__x86_64__)
+    if (simd::use_avx2()) return forward_avx2<Long>(s, h, needle, n);
+#endif
+    return forward_baseline<Long>(s, h, needle, n);
+}
+template <bool Long>
+Option<Match> search_backward(TwoWaySearcher& s, const u8* h, const u8* needle, usize n) {
+#if defined(__x86_64__)
+    if (simd::use_avx2()) return backward_avx2<Long>(s, h, needle, n);
+#endif
+    return backward_baseline<Long>(s, h, needle, n);
+}
+
+}  // namespace
+
 Option<Match> TwoWaySearcher::next_match(const u8* haystack, const u8* needle, usize needle_len) {
-    return is_long_period() ? forward<true>(haystack, needle, needle_len)
-                            : forward<false>(haystack, needle, needle_len);
+    return is_long_period() ? search_forward<true>(*this, haystack, needle, needle_len)
+                            : search_forward<false>(*this, haystack, needle, needle_len);
 }
 
 Option<Match> TwoWaySearcher::next_match_back(const u8* haystack, const u8* needle, usize needle_len) {
-    return is_long_period() ? backward<true>(haystack, needle, needle_len)
-                            : backward<false>(haystack, needle, needle_len);
+    return is_long_period() ? search_backward<true>(*this, haystack, needle, needle_len)
+                            : search_backward<false>(*this, haystack, needle, needle_len);
 }
 
 }  // namespace quon::text

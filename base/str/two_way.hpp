@@ -46,12 +46,7 @@ public:
     usize memory;         // short case: matched prefix length at `position`; else LONG_PERIOD
     usize memory_back;    // short case: matched suffix start at `end`; else LONG_PERIOD
 
-private:
     bool byteset_contains(u8 b) const { return ((byteset >> (b & 63)) & 1) != 0; }
-    template <bool Long>
-    Option<Match> forward(const u8* haystack, const u8* needle, usize n);
-    template <bool Long>
-    Option<Match> backward(const u8* haystack, const u8* needle, usize n);
 };
 
 namespace detail {

@@ -1,8 +1,8 @@
 // The block validator behind `run_utf8_validation`: 16 bytes at a time with
 // vector operations, no branch per character. It only says how far the
 // input is known to be valid; the exact byte-wise walk finds and describes
-// an error. Internal to the validator, its only includer, where it is
-// inlined.
+// an error. Internal to the validator, where it is inlined; the AVX2
+// validator (utf8_blocks_avx2.cpp) shares its helpers and its contract.
 //
 // Block validation of UTF-8, after the range-check method of validating
 // every byte against its three predecessors at once (as in Keiser and
@@ -171,6 +171,10 @@ inline i8x16 predecessors(const u8* v, usize w) {
 }
 
 }  // namespace utf8_blocks
+
+// The AVX2 form of `utf8_valid_prefix` below (utf8_blocks_avx2.cpp), for
+// inputs of at least 32 bytes; callable only when simd::use_avx2() holds.
+usize utf8_valid_prefix_avx2(const u8* v, usize len);
 
 // Whether the `len` (at most 16) bytes at `v` are valid UTF-8, in one
 // block. Below 16 bytes the zero padding closes an open sequence; a full

@@ -3,6 +3,7 @@
 #include "base/fmt/builders.hpp"
 #include "base/fmt/fmt.hpp"
 #include "base/option/option_debug.hpp"
+#include "base/simd/level.hpp"
 #include "base/str/utf8_blocks.hpp"
 
 namespace quon::text {
@@ -105,7 +106,8 @@ namespace {
 }
 
 [[gnu::noinline]] Result<Unit, Utf8Error> validate_long(const u8* v, usize len) {
-    const usize valid = detail::utf8_valid_prefix(v, len);
+    const usize valid = len >= 64 && simd::use_avx2() ? detail::utf8_valid_prefix_avx2(v, len)
+                                                      : detail::utf8_valid_prefix(v, len);
     if (valid == len) return Ok();
     return walk(v, len, valid);
 }

@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <random>
+#include <vector>
 
 #include "base/slice/memchr.hpp"
+#include "support/vector_levels.hpp"
 
 namespace quon::slice {
 namespace {
+
+// Every suite runs under each vector-kernel level.
+class MemchrTest : public test::VectorLevelTest {};
+QUON_INSTANTIATE_VECTOR_LEVELS(MemchrTest);
 
 Option<usize> at(usize i) { return Some(i); }
 
@@ -25,25 +32,33 @@ Option<usize> naive_last(u8 x, const u8* p, usize n) {
     return None;
 }
 
+// Blocks on a 64-byte boundary, so that a text can start at any offset of a
+// 16- or 32-byte block.
+struct AlignedDelete {
+    void operator()(u8* p) const { ::operator delete[](p, std::align_val_t{64}); }
+};
 struct Text {
-    std::unique_ptr<u8[]> block;
+    std::unique_ptr<u8[], AlignedDelete> block;
     u8* p;
 };
-// `n` bytes at `align` bytes past a 16-byte boundary, ending the allocation
-// (blocks of operator new[] start on a 16-byte boundary).
+// `n` bytes at `align` bytes past a 64-byte boundary, ending the allocation.
 Text place(usize n, usize align, u8 before) {
-    Text t{std::make_unique<u8[]>(align + n), nullptr};
-    for (usize i = 0; i < align; ++i) t.block[i] = before;
-    t.p = t.block.get() + align;
+    u8* raw = static_cast<u8*>(::operator new[](align + n, std::align_val_t{64}));
+    Text t{std::unique_ptr<u8[], AlignedDelete>(raw), raw + align};
+    for (usize i = 0; i < align; ++i) raw[i] = before;
     return t;
 }
 
-TEST(Memchr, EveryLengthAlignmentAndPosition) {
+// Every length up to 64 and the lengths around the 128-byte steps, at every
+// offset from a 32-byte boundary, with the byte at every position.
+TEST_P(MemchrTest, EveryLengthAlignmentAndPosition) {
     const u8 x = 0x5A;
-    for (usize n = 0; n <= 64; ++n) {
-        for (usize align = 0; align < 16; ++align) {
+    std::vector<usize> lengths;
+    for (usize n = 0; n <= 64; ++n) lengths.push_back(n);
+    for (usize n : {95, 96, 97, 127, 128, 129, 159, 160, 161, 191, 192, 193, 255, 256, 257, 300}) lengths.push_back(n);
+    for (usize n : lengths) {
+        for (usize align = 0; align < 32; ++align) {
             Text t = place(n, align, x);
-            if (reinterpret_cast<usize>(t.p) % 16 != align) GTEST_SKIP() << "allocator alignment";
             // Filler bytes that differ from x only in one bit or by borrow-prone values.
             for (usize i = 0; i < n; ++i) t.p[i] = static_cast<u8>(i % 3 == 0 ? x ^ 1 : (i % 3 == 1 ? 0x01 : 0x80));
             Slice<const u8> s(t.p, n);
@@ -60,11 +75,11 @@ TEST(Memchr, EveryLengthAlignmentAndPosition) {
     }
 }
 
-TEST(Memchr, RandomTextsAgainstPlainLoops) {
+TEST_P(MemchrTest, RandomTextsAgainstPlainLoops) {
     std::mt19937_64 rng(7);
     for (int round = 0; round < 20000; ++round) {
-        usize n = rng() % 300;
-        usize align = rng() % 16;
+        usize n = rng() % (round % 8 == 0 ? 2000 : 300);
+        usize align = rng() % 64;
         Text t = place(n, align, 0);
         // A small alphabet makes several hits per text common.
         u8 alphabet = static_cast<u8>(2 + rng() % 60);
@@ -76,7 +91,7 @@ TEST(Memchr, RandomTextsAgainstPlainLoops) {
     }
 }
 
-TEST(Memchr, HighBytesAndZero) {
+TEST_P(MemchrTest, HighBytesAndZero) {
     // Bytes with the top bit set and the zero byte are where word tricks slip.
     for (int x = 0; x < 256; ++x) {
         u8 buf[40];

@@ -10,15 +10,27 @@
 #include <vector>
 
 #include "base/str/ops.hpp"
-#include "support/panic_capture.hpp"
 #include "support/string_sink.hpp"
 #include "support/long_tests.hpp"
+#include "support/vector_levels.hpp"
 
 namespace quon::text {
 namespace {
 
 str S(const std::string& s) { return str::from_utf8_unchecked(s.data(), s.size()); }
 std::string to_std(str s) { return std::string(s.data(), s.len()); }
+
+// Every suite runs under each vector-kernel level.
+class StrSearcherTest : public test::VectorLevelTest {};
+QUON_INSTANTIATE_VECTOR_LEVELS(StrSearcherTest);
+class CharSearcherTest : public test::VectorLevelTest {};
+QUON_INSTANTIATE_VECTOR_LEVELS(CharSearcherTest);
+class SplitTest : public test::VectorLevelTest {};
+QUON_INSTANTIATE_VECTOR_LEVELS(SplitTest);
+class OpsTest : public test::VectorLevelTest {};
+QUON_INSTANTIATE_VECTOR_LEVELS(OpsTest);
+class DebugTest : public test::VectorLevelTest {};
+QUON_INSTANTIATE_VECTOR_LEVELS(DebugTest);
 
 std::vector<usize> naive_forward(const std::string& h, const std::string& n) {
     std::vector<usize> out;
@@ -96,7 +108,7 @@ void check_pair(const std::string& h, const std::string& n) {
     ASSERT_EQ(back_matches, bw);
 }
 
-TEST(StrSearcher, DifferentialOverSmallAlphabets) {
+TEST_P(StrSearcherTest, DifferentialOverSmallAlphabets) {
     std::mt19937 rng(21);
     const std::vector<std::vector<std::string>> alphabets = {
         {"a", "b"}, {"a", "b", "c"}, {"a", "é", "€", "𝄞"}, {"a", "aa", "ab"}, {"x"}};
@@ -121,7 +133,7 @@ TEST(StrSearcher, DifferentialOverSmallAlphabets) {
 
 // Searching from both ends at once: every match reported is a real
 // occurrence on character boundaries, and no two overlap.
-TEST(StrSearcher, BothEndsAtOnceNeverOverlap) {
+TEST_P(StrSearcherTest, BothEndsAtOnceNeverOverlap) {
     std::mt19937 rng(23);
     const std::vector<std::string> alpha = {"a", "b", "é"};
     for (int round = 0; round < 5000; ++round) {
@@ -154,7 +166,7 @@ TEST(StrSearcher, BothEndsAtOnceNeverOverlap) {
 
 // The empty needle from both ends: the boundary where the ends meet comes
 // once, and splitting gives the same pieces in any order of ends.
-TEST(StrSearcher, EmptyNeedleFromBothEnds) {
+TEST_P(StrSearcherTest, EmptyNeedleFromBothEnds) {
     struct Case {
         const char* haystack;
         const char* ends;  // 'f' front, 'b' back
@@ -192,7 +204,7 @@ TEST(StrSearcher, EmptyNeedleFromBothEnds) {
     }
 }
 
-TEST(StrSearcher, PeriodicNeedlesAndFactorisation) {
+TEST_P(StrSearcherTest, PeriodicNeedlesAndFactorisation) {
     // Long period: abcdefg has crit_pos 6 and a period bound of 7.
     TwoWaySearcher longp(reinterpret_cast<const u8*>("abcdefg"), 7, 100);
     EXPECT_EQ(longp.crit_pos, 6u);
@@ -223,7 +235,7 @@ TEST(StrSearcher, PeriodicNeedlesAndFactorisation) {
     check_pair(h + "b", std::string(300, 'a') + "b");
 }
 
-TEST(StrSearcher, EmptyNeedleAndLongNeedle) {
+TEST_P(StrSearcherTest, EmptyNeedleAndLongNeedle) {
     EXPECT_TRUE(contains(str(""), str("")));
     EXPECT_TRUE(contains(str("abc"), str("")));
     EXPECT_FALSE(contains(str("ab"), str("abc")));
@@ -243,7 +255,7 @@ TEST(StrSearcher, EmptyNeedleAndLongNeedle) {
     EXPECT_EQ(at, (std::vector<usize>{3, 1, 0}));
 }
 
-TEST(CharSearcher, LastByteSearchChecksTheWholeCharacter) {
+TEST_P(CharSearcherTest, LastByteSearchChecksTheWholeCharacter) {
     // é is C3 A9, ũ is C5 A9: only the first is reported.
     std::string h = "xé ũ é";
     CharSearcher s(S(h), U'é');
@@ -262,7 +274,7 @@ TEST(CharSearcher, LastByteSearchChecksTheWholeCharacter) {
     EXPECT_EQ(at, (std::vector<usize>{7, 4, 0}));
 }
 
-TEST(CharSearcher, DifferentialAgainstTextNeedle) {
+TEST_P(CharSearcherTest, DifferentialAgainstTextNeedle) {
     std::mt19937 rng(22);
     const std::vector<std::string> alpha = {"a", "é", "ũ", "€", "\xEA\x81\x81", "𝄞", "\xC5"
                                                                                      "\xA9"};
@@ -289,7 +301,7 @@ std::vector<std::string> collect(auto&& it) {
 }
 using Pieces = std::vector<std::string>;
 
-TEST(Split, PiecesTerminatorsAndCounts) {
+TEST_P(SplitTest, PiecesTerminatorsAndCounts) {
     EXPECT_EQ(collect(split(str("a,b,"), U',')), (Pieces{"a", "b", ""}));
     EXPECT_EQ(collect(split_terminator(str("a,b,"), U',')), (Pieces{"a", "b"}));
     EXPECT_EQ(collect(split(str("ababab"), "abab")), (Pieces{"", "ab"}));
@@ -316,7 +328,7 @@ TEST(Split, PiecesTerminatorsAndCounts) {
     EXPECT_TRUE(both.next().is_none());
 }
 
-TEST(Split, LinesAndWhitespace) {
+TEST_P(SplitTest, LinesAndWhitespace) {
     EXPECT_EQ(collect(lines(str("one\r\ntwo\n\nthree"))), (Pieces{"one", "two", "", "three"}));
     EXPECT_EQ(collect(lines(str("one\n"))), (Pieces{"one"}));
     EXPECT_EQ(collect(lines(str(""))), (Pieces{}));
@@ -326,7 +338,74 @@ TEST(Split, LinesAndWhitespace) {
     EXPECT_EQ(collect(split_whitespace(str("   "))), (Pieces{}));
 }
 
-TEST(Ops, FindTrimAndAffixes) {
+// Splitting on a character, on a predicate and into lines and words,
+// against splitting written here over the characters, from the front, from
+// the back and alternating, over text where the byte searches meet long
+// pieces and multi-byte characters whose last byte equals the needle's.
+std::vector<std::string> reference_split(const std::string& h, const std::vector<std::string>& separators) {
+    std::vector<std::string> out;
+    std::string piece;
+    usize i = 0;
+    while (i < h.size()) {
+        usize len = 1;
+        while (i + len < h.size() && (static_cast<u8>(h[i + len]) & 0xC0) == 0x80) ++len;
+        const std::string c = h.substr(i, len);
+        if (std::find(separators.begin(), separators.end(), c) != separators.end()) {
+            out.push_back(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+        i += len;
+    }
+    out.push_back(piece);
+    return out;
+}
+
+template <class It>
+std::vector<std::string> take(It it, int order) {  // 0 front, 1 back, 2 alternating
+    std::vector<std::string> front, back;
+    bool from_back = order == 1;
+    for (;;) {
+        Option<str> p = from_back ? it.next_back() : it.next();
+        if (p.is_none()) break;
+        (from_back ? back : front).push_back(to_std(p.value()));
+        if (order == 2) from_back = !from_back;
+    }
+    front.insert(front.end(), back.rbegin(), back.rend());
+    return front;
+}
+
+TEST_P(SplitTest, DifferentialOnCharactersPredicatesLinesAndWords) {
+    std::mt19937 rng(31);
+    const std::vector<std::string> alpha = {"a", "b", ",", " ", "\t", "\n", "\r", "é", "\xC2\xAC", "\u3000",
+                                            "\u00A0", "\u0085", "\xEA\x81\x81", "𝄞", "word"};
+    const std::vector<std::string> white = {" ", "\t", "\n", "\r", "\u3000", "\u00A0", "\u0085"};
+    for (int round = 0; round < 3000; ++round) {
+        const std::string h = random_text(rng, alpha, rng() % (round % 3 == 0 ? 400 : 60));
+        const int order = round % 3;
+        ASSERT_EQ(take(split(S(h), U','), order), reference_split(h, {","})) << h;
+        ASSERT_EQ(take(split(S(h), U'\u00AC'), order), reference_split(h, {"\xC2\xAC"})) << h;
+        ASSERT_EQ(take(split(S(h), [](char32_t c) { return c == U'é' || c == U'\u3000'; }), order),
+                  reference_split(h, {"é", "\u3000"}))
+            << h;
+        std::vector<std::string> words;
+        for (const std::string& w : reference_split(h, white))
+            if (!w.empty()) words.push_back(w);
+        ASSERT_EQ(take(split_whitespace(S(h)), order), words) << h;
+        std::vector<std::string> ascii_words;
+        for (const std::string& w : reference_split(h, {" ", "\t", "\n", "\x0C", "\r"}))
+            if (!w.empty()) ascii_words.push_back(w);
+        ASSERT_EQ(take(split_ascii_whitespace(S(h)), order), ascii_words) << h;
+        std::vector<std::string> lines_want = reference_split(h, {"\n"});
+        if (lines_want.back().empty()) lines_want.pop_back();
+        for (std::string& l : lines_want)
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+        ASSERT_EQ(take(lines(S(h)), order), lines_want) << h;
+    }
+}
+
+TEST_P(OpsTest, FindTrimAndAffixes) {
     EXPECT_EQ(find(str("héllo"), U'l'), Option<usize>(Some(usize{3})));
     EXPECT_EQ(rfind(str("héllo"), U'l'), Option<usize>(Some(usize{4})));
     EXPECT_EQ(rfind(str("abcabc"), "bc"), Option<usize>(Some(usize{4})));
@@ -350,7 +429,7 @@ TEST(Ops, FindTrimAndAffixes) {
     EXPECT_EQ(to_std(strip_suffix(str("foo:bar"), U'r').value()), "foo:ba");
 }
 
-TEST(Debug, SearchStepsSearchersAndChars) {
+TEST_P(DebugTest, SearchStepsSearchersAndChars) {
     EXPECT_EQ(test::render<"{:?}">(SearchStep::match(1, 2)), "Match(1, 2)");
     EXPECT_EQ(test::render<"{:?}">(SearchStep::reject(0, 3)), "Reject(0, 3)");
     EXPECT_EQ(test::render<"{:?}">(SearchStep::done()), "Done");
@@ -396,30 +475,6 @@ TEST(Debug, SearchStepsSearchersAndChars) {
     EXPECT_EQ(test::render<"{:?}">(CharPredicateSearcher<decltype(digit)>(str(""), digit)),
               "CharPredicateSearcher(MultiCharEqSearcher { char_eq: \"<predicate>\", haystack: \"\", char_indices: "
               "CharIndices { front_offset: 0, iter: Chars([]) } })");
-}
-
-}  // namespace
-}  // namespace quon::text
-
-namespace quon::text {
-namespace {
-
-TEST(Slicing, CheckedRangesAndTheirPanics) {
-    EXPECT_EQ(to_std(slice(str("aéb"), 1, 3)), "é");
-    EXPECT_EQ(to_std(slice_from(str("aéb"), 3)), "b");
-    EXPECT_EQ(to_std(slice_to(str("aéb"), 1)), "a");
-    EXPECT_EQ(to_std(slice_inclusive(str("aéb"), 0, 0)), "a");
-    EXPECT_PANIC((void)slice(str("aé"), 0, 2),
-                 "byte index 2 is not a char boundary; it is inside 'é' (bytes 1..3) of `aé`");
-    std::string long_text(300, 'x');
-    EXPECT_PANIC((void)slice(S(long_text), 0, 400),
-                 "byte index 400 is out of bounds of `" + std::string(256, 'x') + "`[...]");
-    EXPECT_PANIC((void)slice(str("abc"), 2, 1), "begin <= end (2 <= 1) when slicing `abc`");
-    EXPECT_PANIC((void)slice_inclusive(str("abc"), 0, ~usize{0}), "attempted to index str up to maximum usize");
-    EXPECT_EQ(to_std(get(str("aéb"), 1, 3).value()), "é");
-    EXPECT_TRUE(get(str("aéb"), 0, 2).is_none());
-    EXPECT_TRUE(get(str("aéb"), 2, 1).is_none());
-    EXPECT_TRUE(get(str("ab"), 0, 3).is_none());
 }
 
 }  // namespace

@@ -14,9 +14,20 @@
 #include "base/str/validation.hpp"
 #include "support/string_sink.hpp"
 #include "support/long_tests.hpp"
+#include "support/vector_levels.hpp"
 
 namespace quon::text {
 namespace {
+
+// Every suite runs under each vector-kernel level.
+class Utf8ValidationTest : public test::VectorLevelTest {};
+QUON_INSTANTIATE_VECTOR_LEVELS(Utf8ValidationTest);
+class Utf8ErrorTest : public test::VectorLevelTest {};
+QUON_INSTANTIATE_VECTOR_LEVELS(Utf8ErrorTest);
+class Utf8LossyTest : public test::VectorLevelTest {};
+QUON_INSTANTIATE_VECTOR_LEVELS(Utf8LossyTest);
+class Utf8DifferentialTest : public test::VectorLevelTest {};
+QUON_INSTANTIATE_VECTOR_LEVELS(Utf8DifferentialTest);
 
 using Bytes = std::vector<u8>;
 
@@ -137,14 +148,17 @@ bool agrees(const u8* b, usize len) {
 }
 
 // The validator on the bytes inside ASCII text, starting `offset` bytes into
-// a 48-byte frame, so that they meet every position of a 16-byte block. The
-// expected verdict follows from the bytes' own: ASCII around them changes
-// only the positions, and closes a sequence left open at their end.
+// a frame of `Frame` bytes, so that they meet every position of a block (48:
+// the 16-byte blocks; 160: the 32-byte blocks, the 64-byte steps and the
+// re-checked tail of the AVX2 kernel). The expected verdict follows from the
+// bytes' own: ASCII around them changes only the positions, and closes a
+// sequence left open at their end.
+template <usize Frame = 48>
 bool agrees_framed(const u8* b, usize len, usize offset) {
-    u8 frame[48];
+    u8 frame[Frame];
     mem::fill(frame, 'x', sizeof frame);
     mem::copy(frame + offset, b, len);
-    const usize after = (offset % 3) * 5;
+    const usize after = Frame == 48 ? (offset % 3) * 5 : (offset % 5) * 7;
     Verdict want = reference_validate(b, len);
     if (!want.ok) {
         if (want.error_len == 0 && after > 0) want.error_len = static_cast<int>(len - want.valid_up_to);
@@ -158,10 +172,14 @@ bool agrees_framed(const u8* b, usize len, usize offset) {
     if (!same) ADD_FAILURE() << "validator differs on " << testing::PrintToString(Bytes(frame, frame + offset + len + after));
     return same;
 }
+// Offsets in the long frame: the input is at least 64 bytes, and the
+// sequence starts at every position from 61 to 124.
+constexpr usize LONG_FRAME = 160;
+inline usize long_offset(usize k) { return 61 + k % 64; }
 
 // ---------------------------------------------------------------------------
 
-TEST(Utf8Validation, EdgeCases) {
+TEST_P(Utf8ValidationTest, EdgeCases) {
     struct Case {
         Bytes bytes;
         bool ok;
@@ -205,7 +223,7 @@ TEST(Utf8Validation, EdgeCases) {
     }
 }
 
-TEST(Utf8Validation, AsciiRunsEndAtTheErrorAndAtTheEndWhateverTheAlignment) {
+TEST_P(Utf8ValidationTest, AsciiRunsEndAtTheErrorAndAtTheEndWhateverTheAlignment) {
     // Room for every start offset modulo 16; the input ends exactly at the
     // end of a sanitizer-checked block, so any read past it is caught.
     for (usize offset = 0; offset < 16; ++offset) {
@@ -230,7 +248,7 @@ TEST(Utf8Validation, AsciiRunsEndAtTheErrorAndAtTheEndWhateverTheAlignment) {
     }
 }
 
-TEST(Utf8Error, Texts) {
+TEST_P(Utf8ErrorTest, Texts) {
     const Utf8Error bad(3, Some(u8{2}));
     const Utf8Error cut(7, None);
     EXPECT_EQ(render<"{}">(bad), "invalid utf-8 sequence of 2 bytes from index 3");
@@ -240,7 +258,7 @@ TEST(Utf8Error, Texts) {
     EXPECT_EQ(description(cut), str("invalid utf-8: corrupt contents"));
 }
 
-TEST(Utf8Lossy, ChunksCoverEveryByteInOrder) {
+TEST_P(Utf8LossyTest, ChunksCoverEveryByteInOrder) {
     const Bytes input = {'a', 0xF0, 0x90, 0x80, 'b', 0x80, 0x80, 0xE2, 0x82};
     struct Expected {
         std::string valid;
@@ -266,7 +284,7 @@ TEST(Utf8Lossy, ChunksCoverEveryByteInOrder) {
     EXPECT_TRUE(Utf8Lossy::from_str("").chunks().next().is_none());
 }
 
-TEST(Utf8Lossy, DisplayPadsOnlyValidText) {
+TEST_P(Utf8LossyTest, DisplayPadsOnlyValidText) {
     const u8 broken[] = {'a', 0x80, 'b'};
     const Utf8Lossy lossy = Utf8Lossy::from_bytes(Slice<const u8>(broken, 3));
     EXPECT_EQ(render<"{}">(lossy), "a\xEF\xBF\xBD" "b");
@@ -275,7 +293,7 @@ TEST(Utf8Lossy, DisplayPadsOnlyValidText) {
     EXPECT_EQ(render<"[{:>3}]">(Utf8Lossy::from_str("")), "[   ]");
 }
 
-TEST(Utf8Lossy, DebugEscapesValidRunsAndShowsBrokenBytesInHex) {
+TEST_P(Utf8LossyTest, DebugEscapesValidRunsAndShowsBrokenBytesInHex) {
     const u8 sample[] = {'a', 0xFF, '\n'};
     EXPECT_EQ(render<"{:?}">(Utf8Lossy::from_bytes(Slice<const u8>(sample, 3))), "\"a\\xff\\n\"");
     const u8 mixed[] = {'"', 0xC3, 0xA9, 0xE2, 0x82, 'q', 0x01, 0xF0};
@@ -287,7 +305,7 @@ TEST(Utf8Lossy, DebugEscapesValidRunsAndShowsBrokenBytesInHex) {
     EXPECT_EQ(render<"{:?}">(it.next().value()), "Utf8LossyChunk { valid: \"q\\u{1}\", broken: [240] }");
 }
 
-TEST(Utf8Differential, EverySequenceOfUpToThreeBytes) {
+TEST_P(Utf8DifferentialTest, EverySequenceOfUpToThreeBytes) {
     // Each sequence alone, so that it ends the input, and the 1- and 2-byte
     // ones also between ASCII on both sides.
     u8 buf[8];
@@ -314,6 +332,9 @@ TEST(Utf8Differential, EverySequenceOfUpToThreeBytes) {
                 }
                 if (a >= 0x80 && all_third_bytes) {
                     ASSERT_TRUE(agrees_framed(buf, 3, (a * 5 + b * 3 + c) % 30));
+                    if ((a + b + c) % 5 == 0) {
+                        ASSERT_TRUE(agrees_framed<LONG_FRAME>(buf, 3, long_offset(a * 7 + b * 5 + c)));
+                    }
                 }
             }
         }
@@ -330,7 +351,7 @@ TEST(Utf8Differential, EverySequenceOfUpToThreeBytes) {
             }
 }
 
-TEST(Utf8Differential, FourByteSequencesOfBoundaryValues) {
+TEST_P(Utf8DifferentialTest, FourByteSequencesOfBoundaryValues) {
     static const u8 values[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
                                 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
     usize n = 0;
@@ -342,12 +363,14 @@ TEST(Utf8Differential, FourByteSequencesOfBoundaryValues) {
                     if (SANITIZED && ++n % 7 != 0) continue;
                     ASSERT_TRUE(agrees(seq, 4));
                     ASSERT_TRUE(agrees_framed(seq, 4, (a + b * 3 + c * 5 + d * 7) % 31));
+                    ASSERT_TRUE(agrees_framed<LONG_FRAME>(seq, 4, long_offset(a * 3 + b * 5 + c * 7 + d)));
                 }
 }
 
 // Text that is mostly valid: whole characters of every length, long ASCII
 // runs for the word loop, and now and then a damaged sequence.
-Bytes near_valid(std::mt19937_64& rng) {
+// With `damaged` false, only whole, undamaged characters and ASCII runs.
+Bytes near_valid(std::mt19937_64& rng, bool damaged = true) {
     static const u8 edges[] = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1,
                                0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
     Bytes out;
@@ -360,10 +383,10 @@ Bytes near_valid(std::mt19937_64& rng) {
                 break;
             }
             case 1:
-                out.push_back(edges[rng() % sizeof edges]);
+                if (damaged) out.push_back(edges[rng() % sizeof edges]);
                 break;
             case 2:  // a random byte
-                out.push_back(static_cast<u8>(rng()));
+                if (damaged) out.push_back(static_cast<u8>(rng()));
                 break;
             default: {  // a whole character, maybe damaged
                 static const u32 ranges[][2] = {{0x80, 0x7FF}, {0x800, 0xFFFF}, {0x10000, 0x10FFFF}};
@@ -383,7 +406,7 @@ Bytes near_valid(std::mt19937_64& rng) {
                     enc[n++] = static_cast<u8>(0x80 | ((c >> 6) & 0x3F));
                 }
                 enc[n++] = static_cast<u8>(0x80 | (c & 0x3F));
-                const u64 damage = rng() % 6;
+                const u64 damage = damaged ? rng() % 6 : 6;
                 if (damage == 0) n = 1 + rng() % n;                      // truncated
                 if (damage == 1) enc[rng() % n] = edges[rng() % sizeof edges];  // one byte replaced
                 out.insert(out.end(), enc, enc + n);
@@ -393,7 +416,7 @@ Bytes near_valid(std::mt19937_64& rng) {
     return out;
 }
 
-TEST(Utf8Differential, RandomNearValidText) {
+TEST_P(Utf8DifferentialTest, RandomNearValidText) {
     const usize count = test::long_tests() ? 20'000'000 : SANITIZED ? 30'000 : 300'000;
     std::mt19937_64 rng(20210613);
     std::vector<u8> storage;
@@ -401,6 +424,28 @@ TEST(Utf8Differential, RandomNearValidText) {
         const Bytes text = near_valid(rng);
         // At a random offset from an aligned address, to vary the word loop's start.
         const usize offset = rng() % 16;
+        storage.assign(offset, 'z');
+        storage.insert(storage.end(), text.begin(), text.end());
+        ASSERT_TRUE(agrees(storage.data() + offset, text.size()));
+    }
+}
+
+// Long texts of the same kind, mostly multi-byte characters, so that the
+// 64-byte steps check whole blocks of them and meet errors at any position.
+TEST_P(Utf8DifferentialTest, RandomLongNearValidText) {
+    const usize count = test::long_tests() ? 2'000'000 : SANITIZED ? 3'000 : 30'000;
+    std::mt19937_64 rng(20240229);
+    std::vector<u8> storage;
+    for (usize n = 0; n < count; ++n) {
+        Bytes text;
+        // One damaged part at most, anywhere among valid ones.
+        const usize parts = 2 + rng() % 12;
+        const usize damaged = rng() % (parts + parts / 3 + 1);
+        for (usize p = 0; p < parts; ++p) {
+            const Bytes part = near_valid(rng, p == damaged);
+            text.insert(text.end(), part.begin(), part.end());
+        }
+        const usize offset = rng() % 32;
         storage.assign(offset, 'z');
         storage.insert(storage.end(), text.begin(), text.end());
         ASSERT_TRUE(agrees(storage.data() + offset, text.size()));

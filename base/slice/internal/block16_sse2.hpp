@@ -33,6 +33,13 @@ public:
     Block16 eq(Block16 other) const { return Block16(reinterpret_cast<Vec>(v_ == other.v_)); }
     Block16 operator|(Block16 other) const { return Block16(v_ | other.v_); }
     Block16 operator&(Block16 other) const { return Block16(v_ & other.v_); }
+    // Bit i set when byte i, read as a signed value, is at most `max`
+    // (0 <= max < 0x80): the bytes 0..max and 0x80..0xFF.
+    u32 signed_at_most_mask(u8 max) const {
+        typedef signed char SignedVec __attribute__((vector_size(16)));
+        const SignedVec le = reinterpret_cast<SignedVec>(v_) <= static_cast<signed char>(max);
+        return static_cast<u32>(__builtin_ia32_pmovmskb128(reinterpret_cast<CharVec>(le)));
+    }
     // Bit i set when byte i has its top bit set.
     u32 top_bits() const { return static_cast<u32>(__builtin_ia32_pmovmskb128(reinterpret_cast<CharVec>(v_))); }
 

@@ -30,6 +30,14 @@ public:
     Block16 operator|(Block16 other) const { return Block16(lo_ | other.lo_, hi_ | other.hi_); }
     Block16 operator&(Block16 other) const { return Block16(lo_ & other.lo_, hi_ & other.hi_); }
     u32 top_bits() const { return gather(lo_) | (gather(hi_) << 8); }
+    // Bit i set when byte i, read as a signed value, is at most `max`
+    // (0 <= max < 0x80): a byte below 0x80 plus 0x7F - max carries into its
+    // top bit exactly when it exceeds max, and never into the next byte.
+    u32 signed_at_most_mask(u8 max) const {
+        const u64 add = 0x0101010101010101ULL * static_cast<u8>(0x7F - max);
+        auto flags = [add](u64 w) { return (~((w & LOW7) + add) | w) & ~LOW7; };
+        return gather(flags(lo_)) | (gather(flags(hi_)) << 8);
+    }
 
 private:
     Block16(u64 lo, u64 hi) : lo_(lo), hi_(hi) {}
