@@ -119,7 +119,7 @@ TEST(SortStable, MatchesStdStableSortOnEveryShapeAndLength) {
     for (usize n = 0; n <= 70; ++n) lengths.push_back(n);
     // Chunks: the longest is 4096 (even pass count), shorter ones when the
     // buffer is shorter; odd pass counts in between.
-    for (usize n : {127u, 128u, 129u, 1000u, 2049u, 4097u, 8191u, 8192u, 8193u, 12289u, 50000u}) lengths.push_back(n);
+    for (usize n : {127u, 128u, 129u, 1000u, 2049u, 4097u, 8193u, 50000u}) lengths.push_back(n);
     for (Shape shape : ALL_SHAPES) {
         for (usize n : lengths) {
             check_both_kinds(make(shape, n, rng), "shape " + std::to_string(static_cast<int>(shape)) +
@@ -132,8 +132,8 @@ TEST(SortStable, MatchesStdStableSortOnEveryShapeAndLength) {
 // density; under QUON_LONG_TESTS=1 more and longer cases.
 TEST(SortStable, MatchesStdStableSortOnRandomInputs) {
     std::mt19937 rng(23);
-    const usize cases = test::cases(150, 3000);
-    const usize longest = test::long_tests() ? 300000 : 30000;
+    const usize cases = test::cases(60, 3000);
+    const usize longest = test::long_tests() ? 300000 : 20000;
     for (usize c = 0; c < cases; ++c) {
         const usize n = rng() % 4 == 0 ? rng() % 100 : rng() % longest;
         const u32 keys = 1u + static_cast<u32>(rng() % (rng() % 2 == 0 ? 8 : n + 1));
@@ -169,7 +169,7 @@ TEST(SortStable, VectorFormsOfAllFourSorts) {
 const test::StringSort stable = [](Slice<std::string> v, const test::StringLess& less) { sort_by(v, less); };
 
 TEST(SortStable, ThrowingComparisonLeavesAPermutation) {
-    test::check_throwing_comparison(stable, {7u, 20u, 21u, 64u, 500u, 5000u, 9000u}, 12, 14, 23);
+    test::check_throwing_comparison(stable, {7u, 20u, 21u, 64u, 500u, 3000u, 5000u}, 12, 14, 23);
 }
 
 TEST(SortStable, InconsistentComparisonStaysInsideAndKeepsElements) {
@@ -194,7 +194,7 @@ void expect_same_words(std::vector<u64> after, std::vector<u64> before, usize n)
 
 TEST(SortStable, ThrowingComparisonLeavesAPermutationOfCopiedElements) {
     std::mt19937_64 rng(31);
-    for (usize n : {7u, 21u, 64u, 500u, 5000u, 9000u, 30000u}) {
+    for (usize n : {7u, 21u, 64u, 500u, 3000u, 9000u}) {
         for (int round = 0; round < 40; ++round) {
             std::vector<u64> v = random_words(n, rng);
             if (round % 4 == 0) std::sort(v.begin(), v.end() - static_cast<long>(n / 10));

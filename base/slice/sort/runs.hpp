@@ -18,17 +18,18 @@ namespace quon::slice::sorting {
 // pairs beyond the run's start, all inside the slice.
 template <bool descending, class T, class Less>
 inline usize extend_run(const T* v, usize start, Less& less) {
-    auto in_order = [&](usize i) {
+    // 1 when v[i - 1], v[i] continue the run, else 0.
+    auto in_order = [&](usize i) -> unsigned {
         if constexpr (descending)
-            return less(v[i], v[i - 1]);
+            return less(v[i], v[i - 1]) ? 1 : 0;
         else
-            return !less(v[i], v[i - 1]);
+            return less(v[i], v[i - 1]) ? 0 : 1;
     };
     if constexpr (copy_elements<T>) {
         while (start >= 4) {
-            const bool all = in_order(start) & in_order(start - 1) & in_order(start - 2) & in_order(start - 3);
-            if (!all) break;
-            start -= 3;
+            const unsigned all = in_order(start) & in_order(start - 1) & in_order(start - 2) & in_order(start - 3);
+            if (all == 0) break;
+            start -= 4;
         }
     }
     while (start > 0 && in_order(start)) --start;
