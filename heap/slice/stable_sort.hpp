@@ -1,16 +1,19 @@
 // Stable in-place sorting of slices: a natural merge sort.
 //
 // The slice is walked from the end, taking the runs already present (a
-// strictly descending run is reversed, which keeps equal elements in order);
-// runs shorter than MIN_RUN are lengthened by insertion. Runs are kept on a
-// stack and merged under balance rules that keep every run longer than the
-// two newer ones together, so the stack stays logarithmic and every element
-// takes part in O(log n) merges. A merge moves the shorter run into a buffer
-// of half the slice's length, allocated once per sort.
+// strictly descending run is reversed, which keeps equal elements in order).
+// Where the run found is short, a stretch of up to CHUNK elements ending
+// there is sorted as a whole with the buffer as scratch space and becomes
+// the run instead. Runs are kept on a stack and merged under balance rules
+// that keep every run longer than the two newer ones together, so the stack
+// stays logarithmic and every element takes part in O(log n) merges. A merge
+// first leaves alone what is already in place at either end, then moves the
+// shorter rest into a buffer of half the slice's length, allocated once per
+// sort.
 //
 // Equal elements keep their input order. A comparison that is not a strict
 // weak order never leads outside the slice and leaves it a permutation; one
-// that throws leaves every element in the slice exactly once (a guard puts
+// that throws leaves every element in the slice exactly once (guards put
 // buffered elements back).
 #pragma once
 
@@ -19,18 +22,23 @@
 #include "base/core/types.hpp"
 #include "base/slice/slice.hpp"
 #include "base/slice/sort/insertion.hpp"
+#include "base/slice/sort/merge.hpp"
+#include "base/slice/sort/runs.hpp"
+#include "base/slice/sort/scratch_sort.hpp"
 #include "heap/vec/vec.hpp"
 
 namespace quon::slice {
 namespace sorting {
 
-// Shorter natural runs are extended to this length by insertion.
-inline constexpr usize MIN_RUN = 10;
+// A natural run shorter than this is not kept as it is: the stretch of up to
+// CHUNK elements that ends with it is sorted in one piece instead.
+inline constexpr usize MIN_NATURAL_RUN = 32;
+inline constexpr usize CHUNK = 4096;
 
-// The merge buffer: room for half the slice. Its slots come to life the first
-// time a merge needs them and stay alive (as moved-from objects) until the
-// sort ends, so each merge costs moves only, not constructions and
-// destructions.
+// The merge buffer: room for half the slice. For elements that need moving
+// (not copy_elements), a slot comes to life the first time it is needed and
+// stays alive (as a moved-from object) until the sort ends, so each merge
+// costs moves only, not constructions and destructions.
 template <class T>
 class MergeBuffer {
 public:
@@ -45,10 +53,29 @@ public:
     // Moves src[..count) into the buffer and returns its start.
     T* take(T* src, usize count) {
         T* buf = storage_.data();
-        const usize assigned = count < live_ ? count : live_;
-        for (usize i = 0; i < assigned; ++i) buf[i] = static_cast<T&&>(src[i]);
-        for (usize i = assigned; i < count; ++i) ::new (static_cast<void*>(buf + i)) T(static_cast<T&&>(src[i]));
-        if (count > live_) live_ = count;
+        if constexpr (copy_elements<T>) {
+            relocate_forward(buf, src, count);
+        } else {
+            const usize assigned = count < live_ ? count : live_;
+            for (usize i = 0; i < assigned; ++i) buf[i] = static_cast<T&&>(src[i]);
+            for (usize i = assigned; i < count; ++i) ::new (static_cast<void*>(buf + i)) T(static_cast<T&&>(src[i]));
+            if (count > live_) live_ = count;
+        }
+        return buf;
+    }
+
+    // The first `count` slots as scratch space: brings the ones not yet
+    // alive to life by moving donor[i] in and back out.
+    T* scratch(usize count, T* donor) {
+        T* buf = storage_.data();
+        if constexpr (!copy_elements<T>) {
+            for (usize i = live_; i < count; ++i) {
+                ::new (static_cast<void*>(buf + i)) T(static_cast<T&&>(donor[i]));
+                donor[i] = static_cast<T&&>(buf[i]);
+            }
+            if (count > live_) live_ = count;
+        }
+        (void)donor;
         return buf;
     }
 
@@ -57,55 +84,23 @@ private:
     usize live_;
 };
 
-// Buffered elements not yet merged, [start, end), and the gap in the slice
-// that they go into: when the merge ends, normally or by an exception from
-// the comparison, what is left moves to `dest`, so the slice again holds
-// every element once.
-template <class T>
-struct MergeHole {
-    T* start;
-    T* end;
-    T* dest;
-
-    MergeHole(T* from, T* to, T* gap) : start(from), end(to), dest(gap) {}
-    MergeHole(const MergeHole&) = delete;
-    MergeHole& operator=(const MergeHole&) = delete;
-    ~MergeHole() {
-        for (T* p = start; p < end; ++p) *dest++ = static_cast<T&&>(*p);
-    }
-};
-
-// v[..mid] and v[mid..len] are sorted; merges them into v[..len], moving the
-// shorter run into `buffer`. Equal elements: left before right.
+// v[..mid] and v[mid..len] are sorted; merges them into v[..len]. Equal
+// elements: left before right.
 template <class T, class Less>
-void merge(T* v, usize len, usize mid, MergeBuffer<T>& buffer, Less& less) {
-    T* const v_mid = v + mid;
-    T* const v_end = v + len;
-    if (mid <= len - mid) {
-        // Left run into the buffer; merge forwards from the front.
-        T* buf = buffer.take(v, mid);
-        MergeHole<T> hole(buf, buf + mid, v);
-        T* right = v_mid;
-        while (hole.start < hole.end && right < v_end) {
-            if (less(*right, *hole.start))
-                *hole.dest++ = static_cast<T&&>(*right++);
-            else
-                *hole.dest++ = static_cast<T&&>(*hole.start++);
-        }
-    } else {
-        // Right run into the buffer; merge backwards from the end.
-        T* buf = buffer.take(v_mid, len - mid);
-        MergeHole<T> hole(buf, buf + (len - mid), v_mid);
-        T* left = v_mid;
-        T* out = v_end;
-        while (v < left && hole.start < hole.end) {
-            if (less(*(hole.end - 1), *(left - 1)))
-                *--out = static_cast<T&&>(*--left);
-            else
-                *--out = static_cast<T&&>(*--hole.end);
-            hole.dest = left;  // the gap is [left, out); what remains fills it from `left`
-        }
-    }
+void merge_runs(T* v, usize len, usize mid, MergeBuffer<T>& buffer, Less& less) {
+    // Left elements not greater than the first right one are in place, and
+    // so are right elements not less than the last left one.
+    const usize skip = gallop_prefix(v, mid, GALLOP_WALK<T>, [&](const T& x) { return !less(v[mid], x); });
+    if (skip == mid) return;
+    v += skip;
+    len -= skip;
+    mid -= skip;
+    len -= gallop_suffix(v + mid, len - mid, GALLOP_WALK<T>, [&](const T& x) { return !less(x, v[mid - 1]); });
+    if (len == mid) return;
+    if (mid <= len - mid)
+        merge_forward(v, mid, len, buffer.take(v, mid), less);
+    else
+        merge_backward(v, mid, len, buffer.take(v + mid, len - mid), less);
 }
 
 struct Run {
@@ -141,22 +136,16 @@ void merge_sort(T* v, usize len, Less& less) {
     MergeBuffer<T> buffer(len / 2);
     Run runs[MAX_RUNS];
     usize n = 0;
+    // Chunks are sorted with the buffer as scratch space, so no longer than it.
+    const usize chunk = CHUNK < len / 2 ? CHUNK : len / 2;
+    const usize min_natural = MIN_NATURAL_RUN < chunk ? MIN_NATURAL_RUN : chunk;
 
     usize end = len;
     while (end > 0) {
-        usize start = end - 1;
-        if (start > 0) {
-            --start;
-            if (less(v[start + 1], v[start])) {
-                while (start > 0 && less(v[start], v[start - 1])) --start;
-                for (usize i = start, j = end - 1; i < j; ++i, --j) sorting::swap_elements(v[i], v[j]);
-            } else {
-                while (start > 0 && !less(v[start], v[start - 1])) --start;
-            }
-        }
-        while (start > 0 && end - start < MIN_RUN) {
-            --start;
-            sorting::insert_head(v + start, end - start, less);
+        usize start = natural_run(v, end, less);
+        if (start > 0 && end - start < min_natural) {
+            start = end > chunk ? end - chunk : 0;
+            sort_with_scratch(v + start, end - start, buffer.scratch(end - start, v + start), less);
         }
 
         runs[n++] = Run{start, end - start};
@@ -166,7 +155,7 @@ void merge_sort(T* v, usize len, Less& less) {
         while (collapse(runs, n, r) || (n == MAX_RUNS && (r = n - 2, true))) {
             const Run left = runs[r + 1];
             const Run right = runs[r];
-            merge(v + left.start, left.len + right.len, left.len, buffer, less);
+            merge_runs(v + left.start, left.len + right.len, left.len, buffer, less);
             runs[r] = Run{left.start, left.len + right.len};
             for (usize i = r + 1; i + 1 < n; ++i) runs[i] = runs[i + 1];
             --n;
