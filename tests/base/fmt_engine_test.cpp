@@ -109,16 +109,16 @@ TEST(FrontEnd, TemplatesCompileToTheExpectedText) {
     EXPECT_EQ((render<"{:x?} {:X?} {:#x?} {:?}">(255, 255, 255, 255)), "ff FF 0xff 255");
 }
 
+bool has_specs(const Arguments& a) { return (tmpl::program_flags(a.program()) & tmpl::HasSpecs) != 0; }
+
 TEST(FrontEnd, DefaultArgumentsInOrderUseTheFormWithoutSpecs) {
-    auto plain = format_args<"a{}b{}">(1, 2);
-    EXPECT_TRUE(plain.get().specs().is_none());
-    EXPECT_EQ(plain.get().pieces().len(), 2u);
-    auto debug = format_args<"{:?}{}c">(1, 2);
-    EXPECT_TRUE(debug.get().specs().is_none());
-    auto reordered = format_args<"{1}{0}">(1, 2);
-    EXPECT_TRUE(reordered.get().specs().is_some());
-    auto padded = format_args<"{:3}">(1);
-    EXPECT_TRUE(padded.get().specs().is_some());
+    EXPECT_FALSE(has_specs(format_args<"a{}b{}">(1, 2)));
+    EXPECT_EQ(format_args<"a{}b{}">(1, 2).get().piece_count(), 2u);
+    EXPECT_FALSE(has_specs(format_args<"{:?}{}c">(1, 2)));
+    EXPECT_TRUE(has_specs(format_args<"{1}{0}">(1, 2)));
+    EXPECT_TRUE(has_specs(format_args<"{:3}">(1)));
+    EXPECT_TRUE(has_specs(format_args<"{0}{0}">(1)));
+    EXPECT_TRUE(has_specs(format_args<"{:x?}">(1)));
 }
 
 // Records how each piece reached the sink.
