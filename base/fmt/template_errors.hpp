@@ -182,7 +182,7 @@ constexpr const char* reason(Fault f) {
         case Fault::MissingPrecision: return "expected a precision after `.`";
         case Fault::NumberTooLarge: return "number too large";
         case Fault::BadFill: return "the fill is not a UTF-8 character";
-        case Fault::MissingArgument: return "format template refers to an argument that was not given";
+        case Fault::MissingArgument: return "refers to an argument that was not given";
         case Fault::UnusedArgument: return "format argument never used";
         case Fault::CountNotInteger: return "width or precision argument must be an integer";
         case Fault::NoFormattingFunction: return "argument type has no formatting function for this form";
@@ -284,9 +284,9 @@ constexpr auto message_text() {
             b.put("`");
             break;
         case Fault::MissingArgument:
-            b.put("format template refers to an argument that was not given (argument ");
+            b.put("refers to an argument that was not given (argument ");
             b.number(D.argument);
-            b.put(", ");
+            b.put("; ");
             b.number(D.given);
             b.put(D.given == 1 ? " argument given)" : " arguments given)");
             break;
@@ -380,7 +380,7 @@ template <char... Cs, int P, int C, char Found, int A, int Given, Iface I, class
 struct Spell<Fault::MissingArgument, format_template<Cs...>, P, C, Found, A, Given, I, Ts...> {
     static_assert(format_template<Cs...>::template placeholder<P>::template column<
                       C>::template argument<A>::template arguments_given<Given>,
-                  "format template refers to an argument that was not given");
+                  "refers to an argument that was not given");
 };
 template <char... Cs, int P, int C, char Found, int A, int Given, Iface I, class... Ts>
 struct Spell<Fault::UnusedArgument, format_template<Cs...>, P, C, Found, A, Given, I, Ts...> {
