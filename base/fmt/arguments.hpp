@@ -139,16 +139,14 @@ private:
         } else if constexpr (What == Count::Pieces) {
             return usize{p.head.step_count} + (p.head.tail_len > 0 ? 1 : 0);
         } else {
-            usize total = p.head.tail_len;
-            for (usize i = 0; i < p.head.step_count; ++i) total += p.steps()[i].piece_len;
-            return total;
+            return p.head.literal_len;
         }
     }
     template <class E>
     str piece_of(usize k) const {
         const tmpl::ProgramView<E> p{*static_cast<const typename E::Head*>(program_)};
         usize start = 0;
-        for (usize i = 0; i < k; ++i) start += p.steps()[i].piece_len;
+        for (usize i = 0; i < k; ++i) start += p.steps()[i].piece_len;  // the pieces lie back to back
         const usize len = k < p.head.step_count ? p.steps()[k].piece_len : p.head.tail_len;
         return str::from_utf8_unchecked(p.text() + start, len);
     }

@@ -24,13 +24,14 @@ Option<usize> resolve_count(CountSpec::Tag tag, usize value, const ArgumentV1* a
 
 // An empty piece (the text before a leading `{}`, or between two adjacent
 // placeholders) is not passed to the output: writing nothing is the same
-// text, and the skipped call is an indirect one per argument.
-Result write_piece(Write& output, const char* text, usize len) {
+// text, and the skipped call is an indirect one per argument. Inlined, so
+// that a piece costs the one indirect call and no other.
+[[gnu::always_inline]] inline Result write_piece(Write& output, const char* text, usize len) {
     if (len == 0) return ok();
     return output.write_str(str::from_utf8_unchecked(text, len));
 }
 
-Result write_lists(Write& output, const str* pieces, usize piece_count, const ArgumentSpec* spec, usize spec_count,
+[[gnu::noinline]] Result write_lists(Write& output, const str* pieces, usize piece_count, const ArgumentSpec* spec, usize spec_count,
                    const ArgumentV1* args, usize arg_count) {
     Formatter f(output);
     usize n;
@@ -60,7 +61,7 @@ Result write_lists(Write& output, const str* pieces, usize piece_count, const Ar
 // A compiled program has a piece before every placeholder and the tail
 // after the last, so every step writes its piece and then its argument.
 template <class E>
-Result write_program(Write& output, const void* program, const ArgumentV1* args) {
+[[gnu::noinline]] Result write_program(Write& output, const void* program, const ArgumentV1* args) {
     const tmpl::ProgramView<E> p{*static_cast<const typename E::Head*>(program)};
     Formatter f(output);
     const auto* step = p.steps();
@@ -93,6 +94,8 @@ Result write_program(Write& output, const void* program, const ArgumentV1* args)
 
 }  // namespace
 
+// Each form has a loop of its own, reached by a tail call, so that each is
+// compiled with the registers to itself.
 Result write(Write& output, const Arguments& arguments) {
     if (const void* program = arguments.program_) [[likely]] {
         if ((tmpl::program_flags(program) & tmpl::Wide) == 0) [[likely]]

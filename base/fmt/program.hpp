@@ -16,7 +16,7 @@
 // placeholder.
 //
 // Two encodings, told apart by the head's first byte: the compact one fits
-// nearly every template (fewer than 64 KiB of steps, specs and text, at most
+// nearly every template (less than 64 KiB of text, steps and specs, at most
 // 255 argument slots and distinct specs, literal counts below 2^32); the
 // wide one takes everything else.
 #pragma once
@@ -35,6 +35,7 @@ struct CompactHead {
     u8 slot_count;
     u16 step_count;
     u16 text_offset;  // of the literal text, in bytes from the head
+    u16 literal_len;  // of all pieces and the tail
     u16 tail_len;
 };
 
@@ -43,6 +44,7 @@ struct WideHead {
     u32 slot_count;
     u32 step_count;
     u32 text_offset;
+    u32 literal_len;
     u32 tail_len;
 };
 

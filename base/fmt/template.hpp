@@ -382,14 +382,14 @@ constexpr void compile_into(const char* s, usize n, LayoutCore& l, Tables t) {
         }
     }
 
-    // The compact encoding holds the slots and specs in a byte, the pieces,
-    // the offset of the text and the tail in 16 bits and the counts in 32.
+    // The compact encoding holds the slots and specs in a byte, the offset
+    // and the length of the text in 16 bits and the counts in 32.
     const usize compact_text_offset = sizeof(CompactHead) + sizeof(CompactStep) * l.placeholder_count + 3 +
                                       sizeof(CompactSpec) * l.spec_count;
-    l.wide = l.slot_count > 0xFF || l.spec_count > 0xFF || compact_text_offset > 0xFFFF || l.tail_len > 0xFFFF;
+    l.wide = l.slot_count > 0xFF || l.spec_count > 0xFF || compact_text_offset > 0xFFFF || l.text_len > 0xFFFF;
     for (usize k = 0; k < l.placeholder_count; ++k) {
         const Placeholder& ph = placeholders[k];
-        if (ph.piece_len > 0xFFFF || ph.width > 0xFFFFFFFF || ph.precision > 0xFFFFFFFF) l.wide = true;
+        if (ph.width > 0xFFFFFFFF || ph.precision > 0xFFFFFFFF) l.wide = true;
     }
 }
 
@@ -411,6 +411,7 @@ constexpr void build_into(const LayoutCore& l, const Placeholder* placeholders, 
     head.step_count = static_cast<decltype(head.step_count)>(l.placeholder_count);
     head.slot_count = static_cast<decltype(head.slot_count)>(l.slot_count);
     head.text_offset = static_cast<decltype(head.text_offset)>(text_offset);
+    head.literal_len = static_cast<decltype(head.literal_len)>(l.text_len);
     head.tail_len = static_cast<decltype(head.tail_len)>(l.tail_len);
     for (usize k = 0; k < l.placeholder_count; ++k) {
         const Placeholder& ph = placeholders[k];
