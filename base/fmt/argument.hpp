@@ -56,8 +56,8 @@ Result erased(const void* value, Formatter& f) {
 // A type-erased argument: the value and its formatting function.
 class ArgumentV1 {
 public:
-    constexpr ArgumentV1() : value_(nullptr), formatter_(nullptr) {}
-    constexpr ArgumentV1(const void* value, FmtFn formatter) : value_(value), formatter_(formatter) {}
+    constexpr ArgumentV1() : formatter_(nullptr), value_(nullptr) {}
+    constexpr ArgumentV1(const void* value, FmtFn formatter) : formatter_(formatter), value_(value) {}
 
     template <class Interface, class T>
     static ArgumentV1 make(const T& value) {
@@ -74,8 +74,13 @@ public:
     Result call(Formatter& f) const { return formatter_(value_, f); }
 
 private:
-    const void* value_;
+    // The function comes first: with the value first, g++'s block
+    // vectoriser merges the two stores of each argument into one vector
+    // store built in a register, which in a function with many formatting
+    // calls costs more code than the plain stores and keeps the calls from
+    // sharing stack.
     FmtFn formatter_;
+    const void* value_;
 };
 
 }  // namespace quon::fmt

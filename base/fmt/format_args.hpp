@@ -6,137 +6,176 @@
 // The template is parsed during compilation. A malformed template, a position
 // past the last argument, an argument that is never used, a count that is not
 // an integer, or a type without the asked formatting function is a compile
-// error. The result borrows the values: use it within the full expression
-// that created it.
+// error whose first line names the template, the placeholder, its column and
+// the reason (template_errors.hpp).
+//
+// Lifetime. The pack refers to its values and does not copy them, so it is
+// used only within the full expression that creates it, where every
+// temporary among its values is still alive: it converts to `Arguments` only
+// as a temporary. A pack kept in a variable does not convert, and that is a
+// compile error saying so, since temporaries it was given (`3.5 * 2`, a
+// string just formatted) are destroyed at the end of the declaration; write
+// the whole call in one expression, or use the `write`/`format`/`print`
+// functions, which take the values directly. Moving a named pack into the
+// call (`std::move(pack)`) promises that every value outlives it. An
+// `Arguments` is a view as well: one bound to a named reference or copied out
+// of a pack dangles when the pack's full expression ends. clang checks both
+// forms: `format_args` and the conversion are marked `lifetimebound`, so
+// keeping a pack or an `Arguments` of temporaries warns.
 #pragma once
 
 #include "base/core/traits.hpp"
 #include "base/fmt/argument.hpp"
 #include "base/fmt/arguments.hpp"
 #include "base/fmt/template.hpp"
+#include "base/fmt/template_errors.hpp"
+
+#if defined(__clang__)
+#define QUON_FMT_LIFETIMEBOUND [[clang::lifetimebound]]
+#else
+#define QUON_FMT_LIFETIMEBOUND
+#endif
+// The front end's functions are one expression each; inlined at once they
+// cost the compiler less than as functions of their own.
+#define QUON_FMT_INLINE [[gnu::always_inline]] inline
 
 namespace quon::fmt {
 
 namespace tmpl {
 
-template <Iface I>
-struct InterfaceOf;
-template <> struct InterfaceOf<Iface::Display> { using type = Display; };
-template <> struct InterfaceOf<Iface::Debug> { using type = Debug; };
-template <> struct InterfaceOf<Iface::LowerHex> { using type = LowerHex; };
-template <> struct InterfaceOf<Iface::UpperHex> { using type = UpperHex; };
-template <> struct InterfaceOf<Iface::Octal> { using type = Octal; };
-template <> struct InterfaceOf<Iface::Binary> { using type = Binary; };
-template <> struct InterfaceOf<Iface::LowerExp> { using type = LowerExp; };
-template <> struct InterfaceOf<Iface::UpperExp> { using type = UpperExp; };
-template <> struct InterfaceOf<Iface::Pointer> { using type = Pointer; };
+template <class>
+inline constexpr bool never = false;
 
-// The argument type as formatted: references and cv-qualifiers stripped.
-template <class T>
-using Value = std::remove_cvref_t<T>;
+// The argument list of K slots.
+template <usize K>
+struct ArgumentList {
+    ArgumentV1 items[K];
+};
+template <>
+struct ArgumentList<0> {};
 
-template <class C, class... Ts>
-constexpr bool check_slots() {
-    constexpr usize n = sizeof...(Ts);
-    static_assert(C::parsed.max_position_plus_one <= n, "format template refers to an argument that was not given");
-    if constexpr (n > 0) {
-        return []<usize... Ps>(std::index_sequence<Ps...>) {
-            static_assert((C::uses(Ps) && ...), "format argument never used");
-            return true;
-        }(std::make_index_sequence<n>{});
-    }
-    return true;
-}
+// The counts of a template, one per slot (only the count slots are read).
+template <usize K, bool Any>
+struct CountList {
+    usize items[K];
+};
+template <usize K>
+struct CountList<K, false> {};
 
-template <class T, Iface I>
-constexpr bool slot_type_ok() {
-    if constexpr (I == Iface::Count) {
-        static_assert(std::is_integral_v<T> && !__is_same(T, bool), "width or precision argument must be an integer");
-        return true;
-    } else {
-        static_assert(Implements<T, typename InterfaceOf<I>::type>,
-                      "argument type has no formatting function for this form");
-        return true;
-    }
-}
+// The shapes of an argument list.
+struct NoArguments {};
+struct InOrder {};
+struct ByPosition {};
 
 }  // namespace tmpl
 
 template <FixedString S, class... Ts>
-class FormatArgs {
+class [[nodiscard]] FormatArgs;
+
+template <FixedString S, class... Ts>
+[[nodiscard]] QUON_FMT_INLINE FormatArgs<S, Ts...> format_args(const Ts&... values QUON_FMT_LIFETIMEBOUND);
+
+template <FixedString S, class... Ts>
+class [[nodiscard]] FormatArgs {
     using C = tmpl::Compiled<S>;
-    static_assert(tmpl::check_slots<C, Ts...>());
+    static constexpr tmpl::Diagnosis diagnosis = tmpl::check_arguments<C, Ts...>();
+    static constexpr bool ok = diagnosis.fault == tmpl::Fault::None;
+    // The template's first fault becomes a compile error here.
+    using Checked = tmpl::Verdict<S, diagnosis, Ts...>;
+
+    static constexpr usize SLOTS = ok ? C::slot_count : 0;
+    static constexpr bool COUNTS = ok && C::layout.count_slots > 0;
+    // How the argument list is built: none; slot k is the value at position
+    // k, so the list is one expansion of the values; or every slot picks its
+    // value, or its count, by position.
+    using Shape = std::conditional_t<SLOTS == 0, tmpl::NoArguments,
+                                     std::conditional_t<C::layout.in_order, tmpl::InOrder, tmpl::ByPosition>>;
 
 public:
-    explicit FormatArgs(const Ts&... values)
-        : FormatArgs(std::make_index_sequence<C::slot_count>{}, std::make_index_sequence<C::count_slots>{},
-                     values...) {}
-
     FormatArgs(const FormatArgs&) = delete;
     FormatArgs& operator=(const FormatArgs&) = delete;
 
-    operator const Arguments&() const { return arguments_; }
-    const Arguments& get() const { return arguments_; }
+    QUON_FMT_INLINE operator const Arguments&() const&& QUON_FMT_LIFETIMEBOUND { return arguments_; }
+    QUON_FMT_INLINE const Arguments& get() const&& QUON_FMT_LIFETIMEBOUND { return arguments_; }
+
+    // A pack held in a variable: rejected, see the header comment.
+    template <class Stored = void>
+    operator const Arguments&() const& {
+        static_assert(tmpl::never<Stored>,
+                      "a format_args pack held in a variable may refer to temporaries that no longer exist: pass "
+                      "format_args<...>(...) straight to the call that formats it");
+        return arguments_;
+    }
+    template <class Stored = void>
+    const Arguments& get() const& {
+        static_assert(tmpl::never<Stored>,
+                      "a format_args pack held in a variable may refer to temporaries that no longer exist: pass "
+                      "format_args<...>(...) straight to the call that formats it");
+        return arguments_;
+    }
 
 private:
-    template <usize... Js, usize... Cs>
-    FormatArgs(std::index_sequence<Js...>, std::index_sequence<Cs...>, const Ts&... values)
-        : counts_{count_value<Cs>(values...)...},
-          args_{slot_argument<Js>(values...)...},
-          arguments_(make_arguments()) {}
+    friend FormatArgs format_args<S, Ts...>(const Ts&... values);
+
+    QUON_FMT_INLINE FormatArgs(tmpl::NoArguments, std::index_sequence<>, const Ts&...)
+        : arguments_(C::program.head, nullptr) {}
+
+    template <usize... Js>
+    QUON_FMT_INLINE FormatArgs(tmpl::InOrder, std::index_sequence<Js...>, const Ts&... values)
+        : args_{{ArgumentV1(&values, &erased<Ts, typename tmpl::InterfaceOf<C::layout.slots[Js].iface>::type>)...}},
+          arguments_(C::program.head, args_.items) {}
+
+    template <usize... Js>
+    FormatArgs(tmpl::ByPosition, std::index_sequence<Js...>, const Ts&... values)
+        : counts_(make_counts<Js...>(pointers(values...))),
+          args_{{picked<Js>(pointers(values...), counts_)...}},
+          arguments_(C::program.head, args_.items) {}
+
+    struct Pointers {
+        const void* items[sizeof...(Ts) > 0 ? sizeof...(Ts) : 1];
+    };
+    static Pointers pointers(const Ts&... values) { return {{static_cast<const void*>(&values)...}}; }
 
     template <usize J>
-    static const void* pointer_at(const Ts&... values) {
-        const void* pointers[] = {static_cast<const void*>(&values)...};
-        return pointers[J];
-    }
-
-    // The slot index of the k-th count.
-    static constexpr usize count_slot(usize k) {
-        for (usize j = 0; j < C::slot_count; ++j)
-            if (C::slot_table.slots[j].iface == tmpl::Iface::Count && k-- == 0) return j;
-        return 0;
-    }
-
-    template <usize K>
-    static usize count_value(const Ts&... values) {
-        constexpr tmpl::Slot slot = C::slot_table.slots[count_slot(K)];
-        using T = tmpl::Value<typename nth_type<slot.position, Ts...>::type>;
-        static_assert(tmpl::slot_type_ok<T, tmpl::Iface::Count>());
-        return static_cast<usize>(*static_cast<const T*>(pointer_at<slot.position>(values...)));
-    }
-
-    template <usize J>
-    ArgumentV1 slot_argument(const Ts&... values) const {
-        constexpr tmpl::Slot slot = C::slot_table.slots[J];
+    static ArgumentV1 picked(const Pointers& p, [[maybe_unused]] const tmpl::CountList<SLOTS, COUNTS>& counts) {
+        constexpr tmpl::Slot slot = C::layout.slots[J];
         if constexpr (slot.iface == tmpl::Iface::Count) {
-            return ArgumentV1::from_usize(counts_[C::count_index(J)]);
+            return ArgumentV1::from_usize(counts.items[J]);
         } else {
-            using T = tmpl::Value<typename nth_type<slot.position, Ts...>::type>;
-            static_assert(tmpl::slot_type_ok<T, slot.iface>());
-            using I = typename tmpl::InterfaceOf<slot.iface>::type;
-            return ArgumentV1(pointer_at<slot.position>(values...), &erased<T, I>);
+            using T = tmpl::TypeAt<slot.position, Ts...>;
+            return ArgumentV1(p.items[slot.position], &erased<T, typename tmpl::InterfaceOf<slot.iface>::type>);
         }
     }
 
-    Arguments make_arguments() const {
-        const Slice<const str> pieces(C::pieces.items, C::piece_count);
-        const Slice<const ArgumentV1> args(args_, C::slot_count);
-        if constexpr (C::needs_specs)
-            return Arguments(pieces, Slice<const ArgumentSpec>(C::specs.items, C::placeholder_count), args);
+    // A count is read once, when the pack is built, and kept as a usize.
+    template <usize... Js>
+    static tmpl::CountList<SLOTS, COUNTS> make_counts([[maybe_unused]] const Pointers& p) {
+        if constexpr (COUNTS)
+            return {{count_at<Js>(p)...}};
         else
-            return Arguments(pieces, args);
+            return {};
+    }
+    template <usize J>
+    static usize count_at([[maybe_unused]] const Pointers& p) {
+        constexpr tmpl::Slot slot = C::layout.slots[J];
+        if constexpr (slot.iface == tmpl::Iface::Count) {
+            using T = tmpl::TypeAt<slot.position, Ts...>;
+            return static_cast<usize>(*static_cast<const T*>(p.items[slot.position]));
+        } else {
+            return 0;
+        }
     }
 
-    usize counts_[C::count_slots > 0 ? C::count_slots : 1];
-    ArgumentV1 args_[C::slot_count > 0 ? C::slot_count : 1];
+    [[no_unique_address]] tmpl::CountList<SLOTS, COUNTS> counts_;
+    [[no_unique_address]] tmpl::ArgumentList<SLOTS> args_;
     Arguments arguments_;
 };
 
-// Binds the compiled template S to `values`.
+// Binds the compiled template S to `values`, which the result refers to.
 template <FixedString S, class... Ts>
-FormatArgs<S, Ts...> format_args(const Ts&... values) {
-    return FormatArgs<S, Ts...>(values...);
+[[nodiscard]] QUON_FMT_INLINE FormatArgs<S, Ts...> format_args(const Ts&... values QUON_FMT_LIFETIMEBOUND) {
+    using P = FormatArgs<S, Ts...>;
+    return P(typename P::Shape{}, std::make_index_sequence<P::SLOTS>{}, values...);
 }
 
 }  // namespace quon::fmt

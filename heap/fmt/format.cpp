@@ -5,11 +5,9 @@
 namespace quon::fmt {
 
 usize estimated_capacity(const Arguments& arguments) {
-    const Slice<const str> pieces = arguments.pieces();
-    usize total = 0;
-    for (const str& piece : pieces) total += piece.len();
+    const usize total = arguments.literal_len();
     if (arguments.args().is_empty()) return total;
-    if (pieces[0].is_empty() && total < 16) return 0;
+    if (arguments.piece(0).is_empty() && total < 16) return 0;
     usize doubled = 0;
     if (__builtin_mul_overflow(total, usize{2}, &doubled)) return 0;
     return doubled;
