@@ -161,7 +161,7 @@ struct ForwardHole {
     T* end;
     T* right;
 
-    ForwardHole(T* start, T* end, T* right) : start(start), end(end), right(right) {}
+    ForwardHole(T* from, T* to, T* run_end) : start(from), end(to), right(run_end) {}
     ForwardHole(const ForwardHole&) = delete;
     ForwardHole& operator=(const ForwardHole&) = delete;
     ~ForwardHole() { relocate_forward(right - (end - start), start, static_cast<usize>(end - start)); }
@@ -225,7 +225,7 @@ struct BackwardHole {
     T* end;
     T* out;
 
-    BackwardHole(T* start, T* end, T* out) : start(start), end(end), out(out) {}
+    BackwardHole(T* from, T* to, T* gap_end) : start(from), end(to), out(gap_end) {}
     BackwardHole(const BackwardHole&) = delete;
     BackwardHole& operator=(const BackwardHole&) = delete;
     ~BackwardHole() {

@@ -28,7 +28,8 @@ struct PassGuard {
     usize next;
     bool finished;
 
-    PassGuard(T* src, T* dst, T* home, usize n) : src(src), dst(dst), home(home), n(n), next(0), finished(false) {}
+    PassGuard(T* from, T* to, T* origin, usize count)
+        : src(from), dst(to), home(origin), n(count), next(0), finished(false) {}
     PassGuard(const PassGuard&) = delete;
     PassGuard& operator=(const PassGuard&) = delete;
     ~PassGuard() {
