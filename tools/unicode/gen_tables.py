@@ -51,9 +51,10 @@ Encodings:
 
   The bitset is the fastest form of every set, 1.4 to 21 times the skip
   search and 10 to 20% ahead of mapped words, and none takes more than
-  3.1 KB (12.8 KB for all eight sets), so every property is a bitset. Every lookup sits on a per-character path (the predicates, the
-  Debug escape, the final-sigma rule of the string conversion), so the bytes
-  the smaller forms save do not pay for their lookups.
+  3.1 KB (12.8 KB for all eight sets), so every property is a bitset. Every
+  lookup sits on a per-character path (the predicates, the Debug escape, the
+  final-sigma rule of the string conversion), so the bytes the smaller forms
+  save do not pay for their lookups.
 
   Class index of a case table. Each code point gets a class byte: 0 for no
   entry, k for the one-character mapping code point + DELTAS[k], or one
