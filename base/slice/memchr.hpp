@@ -33,7 +33,8 @@ inline usize memchr_raw(u8 x, const u8* p, usize n) {
         const u32 m = internal::eq_mask_16_to_32(x, p, n);
         return m != 0 ? static_cast<usize>(__builtin_ctz(m)) : NOT_FOUND;
     }
-    if (n > 32 && simd::use_avx2()) return internal::memchr_avx2(x, p, n);
+    if (n > 32 && simd::use_avx2()) [[likely]]
+        return internal::memchr_avx2(x, p, n);
     return memchr_baseline(x, p, n);
 }
 inline usize memrchr_raw(u8 x, const u8* p, usize n) {
@@ -41,7 +42,8 @@ inline usize memrchr_raw(u8 x, const u8* p, usize n) {
         const u32 m = internal::eq_mask_16_to_32(x, p, n);
         return m != 0 ? static_cast<usize>(31 - __builtin_clz(m)) : NOT_FOUND;
     }
-    if (n > 32 && simd::use_avx2()) return internal::memrchr_avx2(x, p, n);
+    if (n > 32 && simd::use_avx2()) [[likely]]
+        return internal::memrchr_avx2(x, p, n);
     return memrchr_baseline(x, p, n);
 }
 
