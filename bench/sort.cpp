@@ -5,6 +5,11 @@
 // 10^5 short strings; each random, sorted, reversed, sorted with 1% random
 // elements appended, and few-unique (16 distinct keys). Each iteration sorts
 // a fresh copy; the copy is not timed.
+//
+// On a shared virtual machine a core's speed per cycle changes with the load
+// beside it, by up to 1.4x for seconds at a time, with the same instruction
+// and branch-miss counts; compare medians of interleaved repetitions
+// (--benchmark_enable_random_interleaving) over more than one run.
 #include <benchmark/benchmark.h>
 
 #include <pdqsort.h>

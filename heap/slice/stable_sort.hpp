@@ -2,14 +2,24 @@
 //
 // The slice is walked from the end, taking the runs already present (a
 // strictly descending run is reversed, which keeps equal elements in order).
-// Where the run found is short, a stretch of up to CHUNK elements ending
-// there is sorted as a whole with the buffer as scratch space and becomes
-// the run instead. Runs are kept on a stack and merged under balance rules
-// that keep every run longer than the two newer ones together, so the stack
-// stays logarithmic and every element takes part in O(log n) merges. A merge
-// first leaves alone what is already in place at either end, then moves the
-// shorter rest into a buffer of half the slice's length, allocated once per
-// sort.
+// Where the run found is shorter than MIN_NATURAL_RUN, the stretch of up to
+// CHUNK elements that ends with it is sorted in one piece instead, by passes
+// that merge from both ends at once and alternate between the slice and the
+// buffer (base/slice/sort/scratch_sort.hpp), and becomes the run. Runs are
+// kept on a stack and merged under balance rules that keep every run longer
+// than the two newer ones together, so the stack stays logarithmic and every
+// element takes part in O(log n) merges. A merge first leaves alone what is
+// already in place at either end, then moves the shorter rest into the
+// buffer and merges back into the gap (base/slice/sort/merge.hpp). The
+// buffer holds half the slice and is allocated once per sort.
+//
+// Why chunks: extending each short run to ten elements by insertion and
+// merging from there costs a mispredicted branch on about every other
+// comparison of a random input, and a merge through the buffer moves one
+// and a half elements per element merged; a chunk costs neither (its passes
+// choose without branches and move each element once per pass), and natural
+// runs of 32 and more, the inputs that are mostly in order, are still taken
+// as they are.
 //
 // Equal elements keep their input order. A comparison that is not a strict
 // weak order never leads outside the slice and leaves it a permutation; one
@@ -31,14 +41,19 @@ namespace quon::slice {
 namespace sorting {
 
 // A natural run shorter than this is not kept as it is: the stretch of up to
-// CHUNK elements that ends with it is sorted in one piece instead.
+// CHUNK elements that ends with it is sorted in one piece instead. A chunk
+// and its scratch space stay in the second-level cache for 8- and 16-byte
+// elements; longer chunks measured faster on random inputs but reach far
+// into a long sorted run that happens to precede a short one (a sorted
+// slice with a few elements appended), which then gets sorted again.
 inline constexpr usize MIN_NATURAL_RUN = 32;
 inline constexpr usize CHUNK = 4096;
 
 // The merge buffer: room for half the slice. For elements that need moving
 // (not copy_elements), a slot comes to life the first time it is needed and
 // stays alive (as a moved-from object) until the sort ends, so each merge
-// costs moves only, not constructions and destructions.
+// costs moves only, not constructions and destructions. Copy elements are
+// copied into raw storage and need no bookkeeping.
 template <class T>
 class MergeBuffer {
 public:

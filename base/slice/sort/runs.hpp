@@ -15,7 +15,8 @@ namespace quon::slice::sorting {
 // extends: the least s ≤ start such that the run holds for v[s..=start].
 // For copy elements, whose comparisons are taken to be cheap, four pairs
 // are compared at a time with one branch; that may compare up to three
-// pairs beyond the run's start, all inside the slice.
+// pairs beyond the run's start, all inside the slice. Other elements
+// compare each pair once.
 template <bool descending, class T, class Less>
 inline usize extend_run(const T* v, usize start, Less& less) {
     // 1 when v[i - 1], v[i] continue the run, else 0.
@@ -30,6 +31,13 @@ inline usize extend_run(const T* v, usize start, Less& less) {
             const unsigned all = in_order(start) & in_order(start - 1) & in_order(start - 2) & in_order(start - 3);
             if (all == 0) break;
             start -= 4;
+        }
+    } else {
+        // Two steps per round, each pair compared once.
+        while (start >= 2) {
+            if (!in_order(start)) return start;
+            if (!in_order(start - 1)) return start - 1;
+            start -= 2;
         }
     }
     while (start > 0 && in_order(start)) --start;
