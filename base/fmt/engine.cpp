@@ -59,9 +59,11 @@ Option<usize> resolve_count(CountSpec::Tag tag, usize value, const ArgumentV1* a
 }
 
 // A compiled program has a piece before every placeholder and the tail
-// after the last, so every step writes its piece and then its argument.
+// after the last, so every step writes its piece and then its argument. The
+// loop starts a cache line of its own, so that its speed does not depend on
+// where the linker happens to place it.
 template <class E>
-[[gnu::noinline]] Result write_program(Write& output, const void* program, const ArgumentV1* args) {
+[[gnu::noinline, gnu::aligned(64)]] Result write_program(Write& output, const void* program, const ArgumentV1* args) {
     const tmpl::ProgramView<E> p{*static_cast<const typename E::Head*>(program)};
     Formatter f(output);
     const auto* step = p.steps();
@@ -69,17 +71,19 @@ template <class E>
     const usize n = p.head.step_count;
     if ((p.head.flags & tmpl::HasSpecs) == 0) {
         for (usize k = 0; k < n; ++k) {
+            const char* piece = text;
             const usize len = step[k].piece_len;
-            if (write_piece(output, text, len).is_err()) return err();
             text += len;
+            if (write_piece(output, piece, len).is_err()) return err();
             if (args[k].call(f).is_err()) return err();
         }
     } else {
         const auto* specs = p.specs();
         for (usize k = 0; k < n; ++k) {
+            const char* piece = text;
             const usize len = step[k].piece_len;
-            if (write_piece(output, text, len).is_err()) return err();
             text += len;
+            if (write_piece(output, piece, len).is_err()) return err();
             const auto& s = specs[step[k].spec];
             f.set_fill(s.fill);
             f.set_align(static_cast<AlignSpec>(s.align));

@@ -9,19 +9,18 @@
 // error whose first line names the template, the placeholder, its column and
 // the reason (template_errors.hpp).
 //
-// Lifetime. The pack refers to its values and does not copy them, so it is
-// used only within the full expression that creates it, where every
-// temporary among its values is still alive: it converts to `Arguments` only
-// as a temporary. A pack kept in a variable does not convert, and that is a
-// compile error saying so, since temporaries it was given (`3.5 * 2`, a
-// string just formatted) are destroyed at the end of the declaration; write
-// the whole call in one expression, or use the `write`/`format`/`print`
-// functions, which take the values directly. Moving a named pack into the
-// call (`std::move(pack)`) promises that every value outlives it. An
-// `Arguments` is a view as well: one bound to a named reference or copied out
-// of a pack dangles when the pack's full expression ends. clang checks both
-// forms: `format_args` and the conversion are marked `lifetimebound`, so
-// keeping a pack or an `Arguments` of temporaries warns.
+// Lifetime. A pack refers to its values without copying them, so it is
+// used only within the full expression that makes it, where every
+// temporary among them (`3.5 * 2`, a string just formatted) is still alive:
+// it converts to `Arguments` only as a temporary, and a pack held in a
+// variable is a compile error that says so. Write the whole call in one
+// expression, or call `format`, `print` or `write` with the values
+// directly; moving a held pack into the call (`std::move(pack)`) is the
+// caller's promise that every value outlives it. An `Arguments` is a view
+// too: one taken from a pack and bound to a reference or copied dangles when
+// the pack's expression ends. `format_args` and the conversion are marked
+// `lifetimebound`, so clang warns when a pack of temporaries is held or an
+// `Arguments` of a pack is bound to a reference; it does not follow copies.
 #pragma once
 
 #include "base/core/traits.hpp"

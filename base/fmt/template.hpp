@@ -74,7 +74,7 @@ struct Placeholder {
     AlignSpec align;
     u32 flags;
     CountSpec::Tag width_tag;
-    usize width;  // the literal, or the pack index of the count
+    usize width;  // the literal; for a count, its position, then its slot
     CountSpec::Tag precision_tag;
     usize precision;
     usize piece_len;  // the literal text before this placeholder

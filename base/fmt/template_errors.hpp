@@ -13,12 +13,14 @@
 // - clang prints it as a list of numbers but prints characters, numbers and
 //   types readably: the report is a failed assertion whose condition spells
 //   the template as characters and the position as numbers,
-//       static_assert failed due to requirement 'quon::fmt::format_template<'{',
-//       ':', '>', '1', '0', '.', '2', 'f', '}'>::placeholder<0>::column<8>::
+//       static_assert failed due to requirement 'format_template<'{', ':', '>',
+//       '1', '0', '.', '2', 'f', '}'>::placeholder<0>::column<8>::
 //       unknown_form<'f'>' "unknown form: ..."
 //
-// Both lines carry the same reason text. Nothing here is instantiated for a
-// template without fault.
+// Both lines carry the same reason text; placeholders count from 0 and
+// columns (bytes of the template) from 1. Nothing here is instantiated for a
+// template without fault, and a template with one compiles no further, so
+// that the report is the only error it causes.
 #pragma once
 
 #include "base/core/traits.hpp"
