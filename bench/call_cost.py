@@ -7,8 +7,9 @@ each front end: `quon::format<"...">(...)`, `fmt::format("...", ...)` and
 same argument types. For every compiler it reports:
 
   - compile time: CPU time (user + system) of compiling the unit at -O2, the
-    least of --repeat runs, and the same for a unit without calls, so that the
-    cost of the headers alone can be told apart;
+    least of --repeat runs taken in turns with the other front ends, and the
+    same for a unit without calls, so that the cost of the headers alone can
+    be told apart;
   - size per call: the stripped size of a program built from the unit, minus
     that of the same program without calls, divided by N.
 
@@ -135,25 +136,36 @@ def main():
     print("%d calls, -O2, best of %d; sizes of stripped programs" % (args.calls, args.repeat))
     print("%-8s %-8s %10s %10s %10s %12s" % ("compiler", "front", "compile s", "headers s", "per call", "size/call B"))
     for cxx in args.compilers.split(","):
-        results = {}
+        flags = [cxx, "-std=c++20", "-O2", "-I" + ROOT]
+        units = {}
         for front in fronts:
-            flags = [cxx, "-std=c++20", "-O2", "-I" + ROOT]
-            libs = ["-L" + args.lib, "-Wl,-rpath," + args.lib, "-lquon"] if front == "quon" else ["-lfmt"]
             sup_src = os.path.join(work, "support_%s.cpp" % front)
             with open(sup_src, "w") as f:
                 f.write(support(front))
             sup_obj = os.path.join(work, "support_%s_%s.o" % (front, cxx))
             cpu_time(flags + ["-c", sup_src, "-o", sup_obj])
-            row = {}
             for n in (0, args.calls):
                 src = os.path.join(work, "calls_%s_%d.cpp" % (front, n))
                 with open(src, "w") as f:
                     f.write(unit(front, n))
-                obj = os.path.join(work, "calls_%s_%d_%s.o" % (front, n, cxx))
-                row["time%d" % n] = min(cpu_time(flags + ["-c", src, "-o", obj]) for _ in range(args.repeat))
+                units[front, n] = (src, os.path.join(work, "calls_%s_%d_%s.o" % (front, n, cxx)), sup_obj)
+        # The front ends take turns, so that a change of load on the machine
+        # weighs on all of them alike; each keeps its least time.
+        times = {}
+        for _ in range(args.repeat):
+            for key, (src, obj, _) in units.items():
+                t = cpu_time(flags + ["-c", src, "-o", obj])
+                times[key] = min(t, times.get(key, t))
+        results = {}
+        for front in fronts:
+            libs = ["-L" + args.lib, "-Wl,-rpath," + args.lib, "-lquon"] if front == "quon" else ["-lfmt"]
+            row = {}
+            for n in (0, args.calls):
+                _, obj, sup_obj = units[front, n]
                 exe = os.path.join(work, "prog_%s_%d_%s" % (front, n, cxx))
                 cpu_time([cxx, obj, sup_obj, "-o", exe] + libs)
                 cpu_time(["strip", exe])
+                row["time%d" % n] = times[front, n]
                 row["size%d" % n] = os.path.getsize(exe)
             results[front] = row
             per_call = (row["time%d" % args.calls] - row["time0"]) / args.calls * 1000
