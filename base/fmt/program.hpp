@@ -9,10 +9,11 @@
 //
 // Step k is placeholder k: the length of the literal text written before it
 // (the pieces lie back to back in the text, in order), the slot of the
-// argument it formats and the spec that configures the formatter for it. In
-// a program without specs every placeholder formats the argument of its own
-// index with default settings, the slot and spec fields are unused and
-// there is no spec table. The tail is the literal text after the last
+// argument it formats and the settings (fill, alignment, width, precision,
+// flags) that configure the formatter for it. In a program without settings
+// every placeholder formats the argument of its own index with default
+// settings, the slot and settings fields are unused and there is no settings
+// table. The tail is the literal text after the last
 // placeholder.
 //
 // Two encodings, told apart by the head's first byte: the compact one fits
@@ -76,7 +77,7 @@ struct SpecOf {
 using CompactSpec = SpecOf<u32>;
 using WideSpec = SpecOf<usize>;
 
-// One encoding: its head, step and spec types.
+// One encoding: its head, step and settings types.
 template <class H, class St, class Sp>
 struct Encoding {
     using Head = H;
@@ -105,7 +106,7 @@ struct Program {
 // Where the tables of a program start. The head is the first member, so a
 // program's address is its head's. Steps follow the head directly (its size
 // is a multiple of the step's alignment); specs follow the steps at the
-// spec's alignment.
+// settings' alignment.
 template <class E>
 constexpr usize steps_offset() {
     static_assert(sizeof(typename E::Head) % alignof(typename E::Step) == 0);

@@ -190,7 +190,7 @@ struct Parser {
         return true;
     }
 
-    // The spec after ':' up to (not including) the closing brace.
+    // The format settings after ':' up to (not including) the closing brace.
     constexpr bool spec(Placeholder& ph, usize index, bool& precision_star) {
         if (i < n) {
             usize len = 1;

@@ -167,7 +167,7 @@ TEST(FrontEnd, CompiledProgramsWriteWhatTheirListsWrite) {
     // Settings of one placeholder never leak into the next.
     expect_both_forms<"{:>5}|{}|{:<3}|{:+}|{}">("    1|2|3  |+4|5", 1, 2, 3, 4, 5);
     expect_both_forms<"{:*^8.2}|{:>5}|{}">("***ab***|ghijk|lmnop", str("abcdef"), str("ghijk"), str("lmnop"));
-    // Placeholders with the same settings share one spec.
+    // Placeholders with the same settings share one settings entry.
     expect_both_forms<"{:>3}{:>3}{:<3}{:>3}">("  1  23    4", 1, 2, 3, 4);
     expect_both_forms<"{1:>0$}|">("   7|", usize{4}, 7);
     expect_both_forms<"{:0$}|">("  3|", usize{3});
