@@ -8,6 +8,7 @@
 #include "base/slice/slice.hpp"
 #include "heap/vec/vec.hpp"
 #include "hosted/symbolize/demangle.hpp"
+#include "hosted/symbolize/libraries.hpp"
 
 // The readers are the library's own business: none of their symbols is
 // exported.
@@ -42,21 +43,6 @@ protected:
 // byte before it is looked up), innermost inlined function first. The data
 // the symbols point at is valid during the call only.
 void resolve(usize ip, SymbolSink& sink);
-
-struct LibrarySegment {
-    usize stated_virtual_memory_address;
-    usize len;
-};
-
-struct Library {
-    Vec<u8> name;
-    Vec<LibrarySegment> segments;
-    usize bias;
-    Vec<u8> build_id;  // of the loaded image (ELF); empty when unknown
-};
-
-// The loaded images, read from the loader's image list.
-[[nodiscard]] Vec<Library> native_libraries();
 
 // Forgets the image list and every cached mapping, so that the next lookup
 // starts afresh (for tests that replace the image list).

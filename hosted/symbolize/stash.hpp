@@ -1,0 +1,31 @@
+// `Stash`: owns the buffers that parsed data borrows (decompressed
+// sections, for instance). A buffer handed out keeps its address until the
+// stash is dropped, however many more are added.
+#pragma once
+
+#include "base/core/types.hpp"
+#include "base/slice/slice.hpp"
+#include "heap/vec/vec.hpp"
+
+#pragma GCC visibility push(hidden)
+
+namespace quon::symbolize {
+
+class Stash {
+public:
+    // A new zero-filled buffer of `len` bytes, owned by the stash.
+    [[nodiscard]] Slice<u8> allocate(usize len) {
+        Vec<u8> buffer;
+        buffer.resize(len, 0);
+        buffers_.push(static_cast<Vec<u8>&&>(buffer));
+        Vec<u8>& kept = buffers_[buffers_.len() - 1];
+        return Slice<u8>(kept.data(), kept.len());
+    }
+
+private:
+    Vec<Vec<u8>> buffers_;  // each buffer's bytes stay put when this grows
+};
+
+}  // namespace quon::symbolize
+
+#pragma GCC visibility pop
