@@ -947,11 +947,12 @@ Regions regions_of(const std::vector<u8>& file) {
     return r;
 }
 
-// One damaged copy of `name` (one of the scratch files) in place, then the
-// lookups; the copy is restored by the caller.
+// A scratch copy of a program, its objects and a bundle, which a test
+// damages in place and restores (also when it ends). Each test has its own:
+// a file cut short under another process's mapping faults there.
 class Scratch {
 public:
-    Scratch() : dir_(FIXTURES + "/scratch") {
+    explicit Scratch(const char* name) : dir_(FIXTURES + "/" + name) {
         prog_ = read_file(dir_ + "/pristine/prog");
         syms_ = nm(dir_ + "/prog");
     }
@@ -1007,7 +1008,7 @@ void extreme(std::vector<u8>& file, usize at, std::mt19937_64& rng) {
 
 TEST(SymbolizeMacho, DamagedImagesNeverCrash) {
     REQUIRE_FIXTURES();
-    Scratch s;
+    Scratch s("scratch_image");
     const std::string prog = s.path("prog");
     const std::vector<u8> header = loaded_header(s.prog());
     ASSERT_GT(s.lookups(prog, header), 5u);  // the clean copy resolves
@@ -1047,7 +1048,7 @@ TEST(SymbolizeMacho, DamagedImagesNeverCrash) {
 
 TEST(SymbolizeMacho, DamagedObjectFilesArchivesAndBundlesNeverCrash) {
     REQUIRE_FIXTURES();
-    Scratch s;
+    Scratch s("scratch_parts");
     const std::string prog = s.path("prog");
     const std::string bundled = s.path("dsym/prog");
     const std::vector<u8> header = loaded_header(s.prog());
