@@ -157,12 +157,26 @@ usize Context::find_frames(u64 address, FrameSink& sink) {
         sink.frame(Frame{None, location});
         return 1;
     }
+    // Several units may claim an address: the linker points the entries of
+    // a discarded duplicate (an inline function every unit emitted) at the
+    // copy it kept. The first unit in the section wins, as with the
+    // reference tools.
     const Slice<const UnitRange> ranges = unit_ranges_.as_slice();
     const usize after = upper_bound_by_begin(ranges, address);
+    usize candidates[LOOK_BACK];
+    usize count = 0;
     for (usize k = after; k > 0 && after - k < LOOK_BACK; --k) {
         const UnitRange& r = ranges[k - 1];
         if (address >= r.end) continue;
-        const usize yielded = frames_in_unit(r.unit, address, sink);
+        usize at = count;
+        while (at > 0 && candidates[at - 1] > r.unit) --at;
+        if (at > 0 && candidates[at - 1] == r.unit) continue;
+        for (usize j = count; j > at; --j) candidates[j] = candidates[j - 1];
+        candidates[at] = r.unit;
+        ++count;
+    }
+    for (usize i = 0; i < count; ++i) {
+        const usize yielded = frames_in_unit(candidates[i], address, sink);
         if (yielded != 0) return yielded;
     }
     return 0;
@@ -222,7 +236,7 @@ usize Context::frames_in_unit(usize index, u64 address, FrameSink& sink) {
         }
         bool linkage = true;
         const Option<Slice<const u8>> name = name_of(index, die, linkage);
-        sink.frame(Frame{name, location, linkage, at == 0 ? f.start : 0});
+        sink.frame(Frame{name, location, linkage});
     }
     return depth + 1;
 }

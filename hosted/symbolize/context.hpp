@@ -30,9 +30,8 @@ struct Frame {
     Option<Slice<const u8>> name;  // the linkage name, else the plain name
     Option<Location> location;
     // False when `name` is a plain name (the entity has no linkage name):
-    // a symbol-table name that starts at `start` says more then.
+    // the symbol table's name says more then.
     bool linkage_name = true;
-    u64 start = 0;  // the first address the function's entry states
 };
 
 class FrameSink {

@@ -331,7 +331,7 @@ bool Unit::walk(const Sections& s) {
             if (die_ranges(s, d, scratch) && scratch.len() != 0) {
                 if (stack.len() != 0 && stack[stack.len() - 1].function != NONE) nested_functions = true;
                 const u32 f = static_cast<u32>(functions_.len());
-                functions_.push(Function{die, scratch[0].begin, 0, 0});
+                functions_.push(Function{die, 0, 0});
                 for (const Range& r : scratch) function_ranges_.push(FunctionRange{r.begin, r.end, f});
                 entry.function = f;
             }

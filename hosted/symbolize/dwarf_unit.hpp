@@ -50,7 +50,6 @@ struct DieAttrs {
 // A function with code: a subprogram, or a call inlined into one.
 struct Function {
     u64 die;               // offset of its entry in .debug_info
-    u64 start;             // the first address its entry states
     u32 first_inlined;     // its inlined calls, in tree order, in Unit::inlined
     u32 inlined_count;
 };

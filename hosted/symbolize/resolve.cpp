@@ -74,11 +74,11 @@ private:
     void yield(const dwarf::Frame& f, bool outermost) {
         Option<Slice<const u8>> name = f.name;
         if (outermost && (name.is_none() || !f.linkage_name)) {
-            // A plain name lacks the scope and the parameters: the symbol
-            // table's entry for the same function (it starts where the
-            // function does) is the fuller name.
+            // A plain name lacks the scope and the parameters (and the
+            // part: a function's cold half has a symbol of its own): the
+            // symbol table's name is the fuller one.
             Option<Slice<const u8>> sym = mapping_.search_symtab(address_);
-            if (sym.is_some() && (name.is_none() || symbol_starts_at(sym.value(), f.start))) name = sym;
+            if (sym.is_some()) name = sym;
         }
         if (f.location.is_none()) {
             sink_.symbol(Symbol{address_, name, None, None, None});
@@ -93,13 +93,6 @@ private:
         file.extend_from_slice(l.file);
         Option<u32> column = l.column != 0 ? Option<u32>(Some(l.column)) : Option<u32>(None);
         sink_.symbol(Symbol{address_, name, Some(file.as_slice()), Some(l.line), column});
-    }
-
-    bool symbol_starts_at(Slice<const u8> sym, u64 start) const {
-        const Option<Slice<const u8>> at = mapping_.search_symtab(start);
-        if (at.is_none() || at.value().data() != sym.data()) return false;
-        const Option<Slice<const u8>> before = start == 0 ? Option<Slice<const u8>>(None) : mapping_.search_symtab(start - 1);
-        return before.is_none() || before.value().data() != sym.data();
     }
 
     u64 address_;

@@ -1,0 +1,353 @@
+// The DWARF context: the inlined chain at an address of this program, the
+// frames of real backtraces and of addresses across the library and a
+// program in the older format against binutils' `addr2line`, and damaged
+// debugging sections.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <unistd.h>
+
+#include "hosted/symbolize/context.hpp"
+#include "hosted/symbolize/elf.hpp"
+#include "hosted/symbolize/mmap.hpp"
+#include "hosted/symbolize/resolve.hpp"
+#include "hosted/sys/unix/compat/dyld_images.hpp"
+
+// Functions with linkage names, so that their names are exact.
+namespace quon::dwarf_test {
+
+volatile int inline_sink;
+
+[[gnu::noinline]] usize return_address_of_call() { return reinterpret_cast<usize>(__builtin_return_address(0)); }
+
+constexpr u32 HELPER_LINE = __LINE__ + 3;
+[[gnu::always_inline]] inline usize helper_inlined_into_caller(int x) {
+    inline_sink = x;
+    const usize ip = return_address_of_call();
+    inline_sink = x + 1;
+    return ip;
+}
+
+constexpr u32 CALLER_LINE = __LINE__ + 2;
+[[gnu::noinline]] usize caller_of_inlined_helper(int x) {
+    const usize ip = helper_inlined_into_caller(x);
+    inline_sink = x + 2;
+    return ip;
+}
+
+[[gnu::noinline]] int backtrace_here(void** ips, int capacity) {
+    const int n = ::backtrace(ips, capacity);
+    inline_sink = n;
+    return n;
+}
+
+[[gnu::noinline]] int backtrace_two_below(void** ips, int capacity) {
+    const int n = backtrace_here(ips, capacity);
+    inline_sink = n + 1;
+    return n;
+}
+
+}  // namespace quon::dwarf_test
+
+namespace quon {
+namespace {
+
+std::string text(Slice<const u8> s) { return std::string(reinterpret_cast<const char*>(s.data()), s.len()); }
+
+// One frame as `addr2line -f -i -C` prints it: "??" for an unknown name or
+// file, line 0 for an unknown line.
+struct Shown {
+    std::string name = "??";
+    std::string file = "??";
+    u32 line = 0;
+    bool operator==(const Shown&) const = default;
+};
+
+std::string describe(const std::vector<Shown>& frames) {
+    std::string out;
+    for (const Shown& f : frames) out += "\n    " + f.name + " @ " + f.file + ":" + std::to_string(f.line);
+    return out;
+}
+
+struct Collector final : symbolize::SymbolSink {
+    void symbol(const symbolize::Symbol& s) override {
+        Shown f;
+        Option<symbolize::SymbolName> name = s.symbol_name();
+        if (name.is_some()) {
+            const symbolize::SymbolName& n = name.value();
+            f.name = n.demangled.is_some() ? text(n.demangled.value().as_slice()) : text(n.bytes);
+        }
+        if (s.filename.is_some() && s.lineno.is_some()) {
+            f.file = text(s.filename.value());
+            f.line = s.lineno.value();
+        }
+        frames.push_back(f);
+    }
+    std::vector<Shown> frames;
+};
+
+std::vector<Shown> resolved(usize ip) {
+    Collector c;
+    symbolize::resolve(ip, c);
+    return c.frames;
+}
+
+bool tool_available(const std::string& tool) {
+    return std::system((tool + " --version >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Missing tools fail the test in CI and skip it elsewhere.
+#define REQUIRE_TOOL(tool)                                                     \
+    do {                                                                       \
+        if (!tool_available(tool)) {                                           \
+            if (std::getenv("CI") != nullptr) FAIL() << (tool) << " is missing"; \
+            GTEST_SKIP() << (tool) << " is missing";                           \
+        }                                                                      \
+    } while (0)
+
+// Names are compared after one demangler has shown them all.
+std::string demangled(const std::string& name) {
+    if (name == "??") return name;
+    const symbolize::SymbolName n = symbolize::SymbolName::new_(
+        Slice<const u8>(reinterpret_cast<const u8*>(name.data()), name.size()));
+    return n.demangled.is_some() ? text(n.demangled.value().as_slice()) : name;
+}
+
+// The frames `addr2line` gives for each stated address of `file`.
+std::vector<std::vector<Shown>> addr2line(const std::string& tool, const std::string& file,
+                                          const std::vector<u64>& addresses) {
+    std::string cmd = tool + " -a -f -i -e '" + file + "'";
+    for (u64 a : addresses) {
+        std::ostringstream s;
+        s << std::hex << " 0x" << a;
+        cmd += s.str();
+    }
+    std::vector<std::vector<Shown>> out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) return out;
+    std::vector<std::string> lines;
+    char buffer[16384];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        lines.push_back(line);
+    }
+    ::pclose(p);
+    for (usize i = 0; i < lines.size();) {
+        if (lines[i].rfind("0x", 0) == 0) {
+            out.emplace_back();
+            ++i;
+            continue;
+        }
+        if (out.empty() || i + 1 >= lines.size()) break;
+        Shown f;
+        f.name = demangled(lines[i]);
+        std::string where = lines[i + 1];
+        where = where.substr(0, where.find(" (discriminator"));
+        const usize colon = where.rfind(':');
+        if (colon != std::string::npos) {
+            const std::string file_part = where.substr(0, colon);
+            const std::string line_part = where.substr(colon + 1);
+            if (file_part != "??" && !line_part.empty() && line_part != "?" && line_part != "0") {
+                f.file = file_part;
+                f.line = static_cast<u32>(std::stoul(line_part));
+            }
+        }
+        out.back().push_back(f);
+        i += 2;
+    }
+    // A lookup without any answer is one unknown frame.
+    for (std::vector<Shown>& frames : out)
+        if (frames.size() == 1 && frames[0] == Shown{}) frames.clear();
+    return out;
+}
+
+std::string self_path() {
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<usize>(n)) : std::string();
+}
+
+std::string library_path() {
+    Dl_info info{};
+    EXPECT_NE(::dladdr(reinterpret_cast<void*>(&sys::unix::compat::_dyld_image_count), &info), 0);
+    return info.dli_fname;
+}
+
+// Addresses inside the functions `nm` lists for `file` (within their
+// sizes), spread at random (a fixed seed).
+std::vector<u64> sample_addresses(const std::string& file, usize count, u64 seed) {
+    std::vector<std::pair<u64, u64>> functions;
+    FILE* p = ::popen(("nm -S --defined-only '" + file + "' 2>/dev/null").c_str(), "r");
+    if (p == nullptr) return {};
+    char line[8192];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+        unsigned long long address = 0, size = 0;
+        char type = 0;
+        if (std::sscanf(line, "%llx %llx %c", &address, &size, &type) == 3 && size != 0 &&
+            std::string("TtWw").find(type) != std::string::npos)
+            functions.push_back({address, size});
+    }
+    ::pclose(p);
+    std::vector<u64> out;
+    if (functions.empty()) return out;
+    std::mt19937_64 rng(seed);
+    while (out.size() < count) {
+        const auto [start, size] = functions[rng() % functions.size()];
+        out.push_back(start + rng() % size);
+    }
+    return out;
+}
+
+// Our frames agree when they are LLVM's tool's, or when there are as many
+// as binutils gives and each name, file and line equals that of binutils or
+// of LLVM's tool (a frame it lacks counting as unknown). binutils 2.40 is
+// wrong in three ways here, which LLVM's tool is not:
+// - in places it numbers DWARF 5 files from 1, naming the file listed
+//   before the right one (often the unit's own source file);
+// - the innermost of several frames gets the symbol-table name of the
+//   function when the inlined call starts at the function's first byte;
+// - the outermost of several frames gets its plain name (no scope, no
+//   parameters) when its entry has no linkage name.
+// And where both tools name a function from the symbol table, binutils
+// takes the local alias gcc adds to a global function, not the function.
+bool agrees(const std::vector<Shown>& ours, const std::vector<Shown>& gnu, const std::vector<Shown>& llvm) {
+    if (ours == llvm) return true;
+    if (ours.size() != gnu.size()) return false;
+    auto without_alias = [](std::string name) {
+        const std::string alias = " [clone .localalias]";
+        if (name.size() > alias.size() && name.compare(name.size() - alias.size(), alias.size(), alias) == 0)
+            name.resize(name.size() - alias.size());
+        return name;
+    };
+    for (usize i = 0; i < ours.size(); ++i) {
+        const Shown& o = ours[i];
+        const Shown& g = gnu[i];
+        const Shown l = i < llvm.size() ? llvm[i] : Shown{};
+        if (o.name != without_alias(g.name) && o.name != l.name) return false;
+        if (o.file != g.file && o.file != l.file) return false;
+        if (o.line != g.line && o.line != l.line) return false;
+    }
+    return true;
+}
+
+const char* const GNU_ADDR2LINE = "addr2line";
+const char* const LLVM_ADDR2LINE = "llvm-addr2line-14";
+
+usize expect_same_frames(const std::string& file, const std::vector<usize>& ips, usize bias) {
+    std::vector<u64> stated;
+    for (usize ip : ips) stated.push_back(ip - 1 - bias);
+    const std::vector<std::vector<Shown>> gnu = addr2line(GNU_ADDR2LINE, file, stated);
+    const std::vector<std::vector<Shown>> llvm = addr2line(LLVM_ADDR2LINE, file, stated);
+    EXPECT_EQ(gnu.size(), ips.size()) << "addr2line gave no answer for some addresses of " << file;
+    EXPECT_EQ(llvm.size(), ips.size()) << LLVM_ADDR2LINE << " gave no answer for some addresses of " << file;
+    if (gnu.size() != ips.size() || llvm.size() != ips.size()) return 0;
+    usize with_lines = 0;
+    usize differing = 0;
+    for (usize i = 0; i < ips.size(); ++i) {
+        const std::vector<Shown> ours = resolved(ips[i]);
+        if (!ours.empty() && ours[0].line != 0) ++with_lines;
+        if (agrees(ours, gnu[i], llvm[i])) continue;
+        if (++differing <= 10) {
+            ADD_FAILURE() << file << std::hex << " 0x" << stated[i] << "\n  ours:" << describe(ours)
+                          << "\n  addr2line:" << describe(gnu[i]) << "\n  " << LLVM_ADDR2LINE << ":" << describe(llvm[i]);
+        }
+    }
+    EXPECT_EQ(differing, 0u) << "of " << ips.size() << " addresses in " << file;
+    return with_lines;
+}
+
+// The test binary itself: an address inside a helper inlined into its
+// caller gives two frames, the helper's (its own line) and then the
+// caller's (the line of the call).
+TEST(SymbolizeContext, InlinedChainInThisProgram) {
+    symbolize::reset_cache_for_testing();
+    const usize ip = dwarf_test::caller_of_inlined_helper(1);
+    const std::vector<Shown> frames = resolved(ip);
+    ASSERT_EQ(frames.size(), 2u) << describe(frames);
+    EXPECT_EQ(frames[0].name, "quon::dwarf_test::helper_inlined_into_caller(int)");
+    EXPECT_EQ(frames[0].file, __FILE__);
+    EXPECT_EQ(frames[0].line, dwarf_test::HELPER_LINE);
+    EXPECT_EQ(frames[1].name, "quon::dwarf_test::caller_of_inlined_helper(int)");
+    EXPECT_EQ(frames[1].file, __FILE__);
+    EXPECT_EQ(frames[1].line, dwarf_test::CALLER_LINE);
+}
+
+// Every frame of a real backtrace that lies in this program or in the
+// library.
+TEST(SymbolizeContext, BacktraceFramesAgreeWithAddr2line) {
+    REQUIRE_TOOL(GNU_ADDR2LINE);
+    REQUIRE_TOOL(LLVM_ADDR2LINE);
+    symbolize::reset_cache_for_testing();
+    void* raw[64];
+    const int n = dwarf_test::backtrace_two_below(raw, 64);
+    ASSERT_GT(n, 3);
+    const std::string self = self_path();
+    const std::string lib = library_path();
+    Dl_info here{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&dwarf_test::backtrace_here), &here), 0);
+    const usize self_base = reinterpret_cast<usize>(here.dli_fbase);
+    std::vector<usize> in_self, in_lib;
+    usize lib_base = 0;
+    for (int i = 0; i < n; ++i) {
+        Dl_info info{};
+        if (::dladdr(static_cast<char*>(raw[i]) - 1, &info) == 0 || info.dli_fname == nullptr) continue;
+        const usize base = reinterpret_cast<usize>(info.dli_fbase);
+        if (base == self_base) {
+            in_self.push_back(reinterpret_cast<usize>(raw[i]));
+        } else if (info.dli_fname == lib) {
+            in_lib.push_back(reinterpret_cast<usize>(raw[i]));
+            lib_base = base;
+        }
+    }
+    ASSERT_GE(in_self.size(), 3u);
+    EXPECT_GE(expect_same_frames(self, in_self, self_base), 3u);
+    if (!in_lib.empty()) (void)expect_same_frames(lib, in_lib, lib_base);
+}
+
+// A few hundred addresses across the library.
+TEST(SymbolizeContext, LibraryAddressesAgreeWithAddr2line) {
+    REQUIRE_TOOL(GNU_ADDR2LINE);
+    REQUIRE_TOOL(LLVM_ADDR2LINE);
+    symbolize::reset_cache_for_testing();
+    const std::string lib = library_path();
+    Dl_info info{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&sys::unix::compat::_dyld_image_count), &info), 0);
+    const usize base = reinterpret_cast<usize>(info.dli_fbase);
+    const std::vector<u64> stated = sample_addresses(lib, 400, 2026);
+    ASSERT_GT(stated.size(), 300u);
+    std::vector<usize> ips;
+    for (u64 a : stated) ips.push_back(base + a + 1);
+    EXPECT_GT(expect_same_frames(lib, ips, base), 250u);
+}
+
+// The program in the older format, through a stand-in image list: its
+// file's own bytes serve as the loaded header, at a made-up slide.
+TEST(SymbolizeContext, OlderFormatAgreesWithAddr2line) {
+    REQUIRE_TOOL(GNU_ADDR2LINE);
+    REQUIRE_TOOL(LLVM_ADDR2LINE);
+    Option<symbolize::Mmap> map = symbolize::Mmap::open(path::Path(ffi::OsStr(QUON_DWARF_FIXTURE)));
+    ASSERT_TRUE(map.is_some());
+    const Slice<const u8> bytes = map.value().bytes();
+    const isize slide = isize{0x7e0000000000};
+    const sys::unix::compat::ImageForTesting images[] = {{QUON_DWARF_FIXTURE, bytes.data(), bytes.len(), slide}};
+    sys::unix::compat::replace_images_for_testing(Slice<const sys::unix::compat::ImageForTesting>(images, 1));
+    symbolize::reset_cache_for_testing();
+    std::vector<usize> ips;
+    for (u64 a : sample_addresses(QUON_DWARF_FIXTURE, 300, 44)) ips.push_back(static_cast<usize>(slide) + a + 1);
+    EXPECT_GT(expect_same_frames(QUON_DWARF_FIXTURE, ips, static_cast<usize>(slide)), 40u);
+    sys::unix::compat::replace_images_for_testing({});
+    symbolize::reset_cache_for_testing();
+}
+
+}  // namespace
+}  // namespace quon
