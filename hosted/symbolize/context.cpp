@@ -46,31 +46,17 @@ Context::Context(const Sections& sections)
 
 Option<Context> Context::new_(const Sections& sections) { return Some(Context(sections)); }
 
-// The units' headers, then the address ranges of each: from .debug_aranges
-// for the units it describes, from the root entry for the others (and from
-// the line table for a unit whose root states no ranges).
+// The first lookup reads .debug_aranges only: listing every unit would
+// touch a page per unit of a large .debug_info. When it has no usable set,
+// every unit is listed at once.
 void Context::index() {
     indexed_ = true;
-    UnitHeader h;
-    for (u64 offset = 0; read_unit_header(sections_.debug_info, offset, h); offset = h.end) units_.push(Unit(h));
-    Vec<bool> covered;
-    covered.resize(units_.len(), false);
-    read_aranges(covered);
-    Vec<Range> ranges;
-    for (usize i = 0; i < units_.len(); ++i) {
-        if (covered[i]) continue;
-        ranges.clear();
-        if (!units_[i].root_ranges(sections_, ranges) || ranges.len() == 0) {
-            const UnitLines* lines = units_[i].lines(sections_);
-            if (lines != nullptr) lines->append_ranges(ranges);
-        }
-        for (const Range& r : ranges) unit_ranges_.push(UnitRange{r.begin, r.end, i});
-    }
-    slice::sort_unstable_by(unit_ranges_.as_mut_slice(),
-                            [](const UnitRange& a, const UnitRange& b) { return a.begin < b.begin; });
-}
-
-void Context::read_aranges(Vec<bool>& covered) {
+    struct Set {
+        u64 unit_offset;
+        usize first;  // its ranges in unit_ranges_, unit still unset
+        usize count;
+    };
+    Vec<Set> sets;
     Cursor c(sections_.debug_aranges);
     while (c.remaining() >= 4) {
         const usize set_start = c.position();
@@ -80,18 +66,18 @@ void Context::read_aranges(Vec<bool>& covered) {
             length = c.u64_le();
             offset64 = true;
         } else if (length >= 0xfffffff0) {
-            return;
+            break;
         }
-        if (c.failed() || length > c.remaining()) return;
+        if (c.failed() || length > c.remaining()) break;
         const usize header_bytes = c.position() - set_start;
         Cursor set(c.bytes(static_cast<usize>(length)));
         const u16 version = set.u16_le();
         const u64 unit_offset = offset64 ? set.u64_le() : set.u32_le();
         const u8 address_size = set.u8_();
         const u8 segment_size = set.u8_();
-        if (set.failed() || version != 2 || (address_size != 4 && address_size != 8) || segment_size != 0) continue;
-        const usize unit = unit_at_offset(unit_offset);
-        if (unit == units_.len()) continue;
+        if (set.failed() || version != 2 || (address_size != 4 && address_size != 8) || segment_size != 0 ||
+            unit_offset >= sections_.debug_info.len())
+            continue;
         // The tuples start at a multiple of their own size from the set's
         // start.
         const usize tuple = 2 * address_size;
@@ -107,56 +93,117 @@ void Context::read_aranges(Vec<bool>& covered) {
                 break;
             }
             const u64 end = size > ~u64{0} - begin ? ~u64{0} : begin + size;
-            if (begin < end) unit_ranges_.push(UnitRange{begin, end, unit});
+            if (begin < end) unit_ranges_.push(UnitRange{begin, end, 0});
         }
-        // A set without its terminator may be cut short: the unit's own
-        // entries decide then.
+        // A set cut short says too little: its unit counts as not
+        // described.
         if (!complete) {
             unit_ranges_.truncate(first);
             continue;
         }
-        covered[unit] = true;
+        sets.push(Set{unit_offset, first, unit_ranges_.len() - first});
     }
+    if (sets.len() == 0) {
+        unit_ranges_.clear();
+        list_all_units();
+        return;
+    }
+    slice::sort_unstable_by(sets.as_mut_slice(), [](const Set& a, const Set& b) {
+        return a.unit_offset != b.unit_offset ? a.unit_offset < b.unit_offset : a.first < b.first;
+    });
+    usize distinct = 0;
+    for (usize i = 0; i < sets.len(); ++i) distinct += i == 0 || sets[i].unit_offset != sets[i - 1].unit_offset;
+    units_.reserve_exact(distinct);
+    by_offset_.reserve_exact(distinct);
+    for (usize i = 0; i < sets.len(); ++i) {
+        if (i == 0 || sets[i].unit_offset != sets[i - 1].unit_offset) {
+            by_offset_.push(units_.len());
+            units_.push(Unit(sets[i].unit_offset));
+        }
+        for (usize k = 0; k < sets[i].count; ++k) unit_ranges_[sets[i].first + k].unit = units_.len() - 1;
+    }
+    slice::sort_unstable_by(unit_ranges_.as_mut_slice(),
+                            [](const UnitRange& a, const UnitRange& b) { return a.begin < b.begin; });
 }
 
-usize Context::unit_at_offset(u64 unit_offset) const {
+// The ranges a unit's root entry states, or else its line table's.
+void Context::add_unit_ranges(usize unit) {
+    Vec<Range> ranges;
+    if (!units_[unit].root_ranges(sections_, ranges) || ranges.len() == 0) {
+        const UnitLines* lines = units_[unit].lines(sections_);
+        if (lines != nullptr) lines->append_ranges(ranges);
+    }
+    for (const Range& r : ranges) unit_ranges_.push(UnitRange{r.begin, r.end, unit});
+}
+
+// Every unit's header, and the ranges of the units .debug_aranges left out.
+void Context::list_all_units() {
+    if (all_units_) return;
+    all_units_ = true;
+    const usize known = units_.len();
+    UnitHeader h;
+    for (u64 offset = 0; read_unit_header(sections_.debug_info, offset, h); offset = h.end) {
+        const usize at = find_unit_at_or_before(offset);
+        if (at != units_.len() && units_[at].offset() == offset) continue;
+        units_.push(Unit(h));
+    }
+    if (units_.len() == known) return;
+    for (usize i = known; i < units_.len(); ++i) {
+        by_offset_.push(i);
+        add_unit_ranges(i);
+    }
+    slice::sort_unstable_by(by_offset_.as_mut_slice(),
+                            [&](usize a, usize b) { return units_[a].offset() < units_[b].offset(); });
+    slice::sort_unstable_by(unit_ranges_.as_mut_slice(),
+                            [](const UnitRange& a, const UnitRange& b) { return a.begin < b.begin; });
+}
+
+// The known unit with the greatest offset not above `info_offset`.
+usize Context::find_unit_at_or_before(u64 info_offset) const {
     usize lo = 0;
-    usize hi = units_.len();
+    usize hi = by_offset_.len();
     while (lo < hi) {
         const usize mid = lo + (hi - lo) / 2;
-        if (units_[mid].header().offset < unit_offset) {
+        if (units_[by_offset_[mid]].offset() <= info_offset) {
             lo = mid + 1;
         } else {
             hi = mid;
         }
     }
-    return lo < units_.len() && units_[lo].header().offset == unit_offset ? lo : units_.len();
+    return lo == 0 ? units_.len() : by_offset_[lo - 1];
 }
 
-usize Context::unit_holding(u64 info_offset) const {
-    usize lo = 0;
-    usize hi = units_.len();
-    while (lo < hi) {
-        const usize mid = lo + (hi - lo) / 2;
-        if (units_[mid].header().offset <= info_offset) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
+// The unit whose entries hold `info_offset`.
+usize Context::unit_holding(u64 info_offset) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const usize at = find_unit_at_or_before(info_offset);
+        if (at != units_.len() && units_[at].read_header(sections_)) {
+            const UnitHeader& h = units_[at].header();
+            if (info_offset >= h.dies && info_offset < h.end) return at;
         }
+        if (all_units_) break;
+        list_all_units();
     }
-    if (lo == 0) return units_.len();
-    const UnitHeader& h = units_[lo - 1].header();
-    return info_offset >= h.dies && info_offset < h.end ? lo - 1 : units_.len();
+    return units_.len();
 }
 
 usize Context::find_frames(u64 address, FrameSink& sink) {
     if (!indexed_) index();
-    if (units_.len() == 0) {
+    if (all_units_ && units_.len() == 0) {
         Option<Location> location = lines_only_.find(address);
         if (location.is_none()) return 0;
         sink.frame(Frame{None, location});
         return 1;
     }
+    const usize yielded = lookup(address, sink);
+    if (yielded != 0 || all_units_) return yielded;
+    // The address may lie in a unit .debug_aranges leaves out.
+    const usize known = units_.len();
+    list_all_units();
+    return units_.len() == known ? 0 : lookup(address, sink);
+}
+
+usize Context::lookup(u64 address, FrameSink& sink) {
     // Several units may claim an address: the linker points the entries of
     // a discarded duplicate (an inline function every unit emitted) at the
     // copy it kept. The first unit in the section wins, as with the
@@ -165,13 +212,18 @@ usize Context::find_frames(u64 address, FrameSink& sink) {
     const usize after = upper_bound_by_begin(ranges, address);
     usize candidates[LOOK_BACK];
     usize count = 0;
+    auto before = [&](usize a, usize b) { return units_[a].offset() < units_[b].offset(); };
     for (usize k = after; k > 0 && after - k < LOOK_BACK; --k) {
         const UnitRange& r = ranges[k - 1];
         if (address >= r.end) continue;
+        bool seen = false;
+        for (usize j = 0; j < count && !seen; ++j) seen = candidates[j] == r.unit;
+        if (seen) continue;
         usize at = count;
-        while (at > 0 && candidates[at - 1] > r.unit) --at;
-        if (at > 0 && candidates[at - 1] == r.unit) continue;
-        for (usize j = count; j > at; --j) candidates[j] = candidates[j - 1];
+        while (at > 0 && before(r.unit, candidates[at - 1])) {
+            candidates[at] = candidates[at - 1];
+            --at;
+        }
         candidates[at] = r.unit;
         ++count;
     }
@@ -195,11 +247,16 @@ usize Context::frames_in_unit(usize index, u64 address, FrameSink& sink) {
 
     const Slice<const FunctionRange> ranges = unit.function_ranges();
     const usize after = upper_bound_by_begin(ranges, address);
+    // The innermost function holding the address (the greatest start);
+    // among functions folded onto the same code, the first entry.
     u32 function = ~u32{0};
+    u64 found_begin = 0;
     for (usize k = after; k > 0 && after - k < LOOK_BACK; --k) {
-        if (address < ranges[k - 1].end) {
-            function = ranges[k - 1].function;
-            break;
+        const FunctionRange& r = ranges[k - 1];
+        if (function != ~u32{0} && r.begin != found_begin) break;
+        if (address < r.end) {
+            function = r.function;
+            found_begin = r.begin;
         }
     }
     if (function == ~u32{0}) {
@@ -224,19 +281,23 @@ usize Context::frames_in_unit(usize index, u64 address, FrameSink& sink) {
         }
     }
 
-    for (usize level = depth + 1; level > 0; --level) {
-        const usize at = level - 1;  // 0: the function itself
-        const u64 die = at == 0 ? f.die : unit.inlined(chain[at - 1]).die;
-        Option<Location> location = None;
+    // Entries and locations first: looking names up may list more units,
+    // which moves this one.
+    u64 dies[MAX_INLINE_DEPTH + 1];
+    Option<Location> locations[MAX_INLINE_DEPTH + 1];
+    for (usize at = 0; at <= depth; ++at) {  // 0: the function itself
+        dies[at] = at == 0 ? f.die : unit.inlined(chain[at - 1]).die;
         if (at == depth) {
-            location = innermost;
+            locations[at] = innermost;
         } else if (lines != nullptr) {
             const Inlined& call = unit.inlined(chain[at]);
-            location = lines->file_location(call.call_file, call.call_line, call.call_column);
+            locations[at] = lines->file_location(call.call_file, call.call_line, call.call_column);
         }
+    }
+    for (usize level = depth + 1; level > 0; --level) {
         bool linkage = true;
-        const Option<Slice<const u8>> name = name_of(index, die, linkage);
-        sink.frame(Frame{name, location, linkage});
+        const Option<Slice<const u8>> name = name_of(index, dies[level - 1], linkage);
+        sink.frame(Frame{name, locations[level - 1], linkage});
     }
     return depth + 1;
 }

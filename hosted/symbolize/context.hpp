@@ -62,17 +62,25 @@ private:
     explicit Context(const Sections& sections);
 
     void index();
-    void read_aranges(Vec<bool>& covered);
+    void list_all_units();
+    usize lookup(u64 address, FrameSink& sink);
     usize frames_in_unit(usize unit, u64 address, FrameSink& sink);
     Option<Slice<const u8>> name_of(usize unit, u64 die, bool& linkage);
-    [[nodiscard]] usize unit_at_offset(u64 unit_offset) const;
-    [[nodiscard]] usize unit_holding(u64 info_offset) const;
+    [[nodiscard]] usize unit_holding(u64 info_offset);
+    [[nodiscard]] usize find_unit_at_or_before(u64 info_offset) const;
+    void add_unit_ranges(usize unit);
 
     Sections sections_;
     bool indexed_ = false;
-    Vec<Unit> units_;               // in section order
-    Vec<UnitRange> unit_ranges_;    // sorted by begin
-    LineTable lines_only_;          // for files with line tables and no units
+    // Units are numbered in the order they became known: first those that
+    // .debug_aranges describes, then, once every unit had to be listed
+    // (a lookup found no unit, or a reference pointed outside the known
+    // ones), the rest.
+    Vec<Unit> units_;
+    Vec<usize> by_offset_;        // unit numbers in section order
+    bool all_units_ = false;
+    Vec<UnitRange> unit_ranges_;  // sorted by begin
+    LineTable lines_only_;        // for files with line tables and no units
 };
 
 }  // namespace quon::symbolize::dwarf

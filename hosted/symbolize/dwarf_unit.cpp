@@ -56,11 +56,15 @@ u8 slot_of(u64 attribute) {
     }
 }
 
-// Entries whose children may hold code. The children of any other entry
-// (types, variables, parameters...) are stepped over through DW_AT_sibling
-// when the producer gave one.
+// Entries whose children may hold code: a class can (the call operator of
+// a lambda is defined inside its closure type). The children of any other
+// entry (enumerations, variables, parameters...) are stepped over through
+// DW_AT_sibling when the producer gave one.
 bool may_hold_code(u64 tag) {
     switch (tag) {
+        case DW_TAG_class_type:
+        case DW_TAG_structure_type:
+        case DW_TAG_union_type:
         case DW_TAG_compile_unit:
         case DW_TAG_partial_unit:
         case DW_TAG_skeleton_unit:
@@ -147,9 +151,23 @@ RangeContext Unit::range_context(const Sections& s) const {
     return RangeContext{header_.enc, low_pc_, s.debug_addr, addr_base_};
 }
 
+bool Unit::read_header(const Sections& s) {
+    if (!header_known_ && !header_broken_) {
+        UnitHeader h;
+        if (read_unit_header(s.debug_info, header_.offset, h)) {
+            header_ = h;
+            header_known_ = true;
+        } else {
+            header_broken_ = true;
+        }
+    }
+    return header_known_;
+}
+
 bool Unit::ready(const Sections& s) {
     if (state_ != State::Fresh) return state_ == State::Ready;
     state_ = State::Broken;
+    if (!read_header(s)) return false;
     const Encoding& enc = header_.enc;
     if (enc.version == 0 || (enc.address_size != 4 && enc.address_size != 8)) return false;
     if (header_.unit_type != DW_UT_compile && header_.unit_type != DW_UT_partial &&
@@ -159,6 +177,7 @@ bool Unit::ready(const Sections& s) {
     Cursor c(bytes(s));
     c.seek(static_cast<usize>(header_.dies - header_.offset));
     const Abbrev* root = abbrevs_.find(c.uleb());
+    DieAttrs root_;
     if (root == nullptr || !read_die(c, *root, root_)) return false;
     auto base = [&](Slot slot, u64& out) {
         if (root_.has(slot) && is_number(root_.get(slot))) out = root_.get(slot).number;
@@ -273,8 +292,8 @@ bool Unit::die_ranges(const Sections& s, const DieAttrs& d, Vec<Range>& out) con
 }
 
 bool Unit::root_ranges(const Sections& s, Vec<Range>& out) {
-    if (!ready(s)) return false;
-    return die_ranges(s, root_, out);
+    DieAttrs root;
+    return ready(s) && read_die_at(s, header_.dies, root) && die_ranges(s, root, out);
 }
 
 bool Unit::functions(const Sections& s) {
@@ -387,8 +406,9 @@ bool Unit::walk(const Sections& s) {
         owner = static_cast<Vec<u32>&&>(grouped_owner);
     }
     for (u32 i = inlined_.len(); i > 0; --i) functions_[owner[i - 1]].first_inlined = i - 1;
-    slice::sort_unstable_by(function_ranges_.as_mut_slice(),
-                            [](const FunctionRange& x, const FunctionRange& y) { return x.begin < y.begin; });
+    slice::sort_unstable_by(function_ranges_.as_mut_slice(), [](const FunctionRange& x, const FunctionRange& y) {
+        return x.begin != y.begin ? x.begin < y.begin : x.function < y.function;
+    });
     return true;
 }
 

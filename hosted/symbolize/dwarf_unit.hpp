@@ -73,8 +73,15 @@ struct FunctionRange {
 
 class Unit {
 public:
-    explicit Unit(const UnitHeader& header) : header_(header) {}
+    // A unit whose header is read on first use.
+    explicit Unit(u64 offset) { header_.offset = offset; }
+    // A unit whose header was read already.
+    explicit Unit(const UnitHeader& header) : header_(header), header_known_(true) {}
 
+    [[nodiscard]] u64 offset() const { return header_.offset; }
+    // Reads the header once; false when no unit fits at the offset.
+    [[nodiscard]] bool read_header(const Sections& s);
+    // Valid once `read_header` succeeded.
     [[nodiscard]] const UnitHeader& header() const { return header_; }
 
     // Reads the abbreviations and the root entry once; false when the unit
@@ -121,6 +128,8 @@ private:
     [[nodiscard]] Slice<const u8> bytes(const Sections& s) const;
 
     UnitHeader header_;
+    bool header_known_ = false;
+    bool header_broken_ = false;
     State state_ = State::Fresh;
     AbbrevTable abbrevs_;
     Slice<const u8> comp_dir_;
@@ -130,7 +139,6 @@ private:
     u64 addr_base_ = 0;
     u64 str_offsets_base_ = 0;
     u64 rnglists_base_ = 0;
-    DieAttrs root_;
 
     enum class Walk : u8 { NotYet, Done, Broken };
     Walk walk_ = Walk::NotYet;

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,29 +185,53 @@ std::string library_path() {
     return info.dli_fname;
 }
 
-// Addresses inside the functions `nm` lists for `file` (within their
-// sizes), spread at random (a fixed seed).
-std::vector<u64> sample_addresses(const std::string& file, usize count, u64 seed) {
-    std::vector<std::pair<u64, u64>> functions;
+// The functions `nm` lists for a file: their extents, and the addresses
+// each (demangled) name stands at.
+struct FileSymbols {
+    std::vector<std::pair<u64, u64>> functions;  // start, size
+    std::map<std::string, std::set<u64>> addresses;
+};
+
+FileSymbols symbols_of(const std::string& file) {
+    FileSymbols out;
     FILE* p = ::popen(("nm -S --defined-only '" + file + "' 2>/dev/null").c_str(), "r");
-    if (p == nullptr) return {};
-    char line[8192];
+    if (p == nullptr) return out;
+    char line[16384];
     while (std::fgets(line, sizeof line, p) != nullptr) {
         unsigned long long address = 0, size = 0;
         char type = 0;
-        if (std::sscanf(line, "%llx %llx %c", &address, &size, &type) == 3 && size != 0 &&
-            std::string("TtWw").find(type) != std::string::npos)
-            functions.push_back({address, size});
+        char name[16000];
+        if (std::sscanf(line, "%llx %llx %c %15999s", &address, &size, &type, name) != 4 || size == 0 ||
+            std::string("TtWw").find(type) == std::string::npos)
+            continue;
+        out.functions.push_back({address, size});
+        out.addresses[demangled(name)].insert(address);
     }
     ::pclose(p);
+    return out;
+}
+
+// Addresses inside the functions, spread at random (a fixed seed).
+std::vector<u64> sample_addresses(const FileSymbols& symbols, usize count, u64 seed) {
     std::vector<u64> out;
-    if (functions.empty()) return out;
+    if (symbols.functions.empty()) return out;
     std::mt19937_64 rng(seed);
     while (out.size() < count) {
-        const auto [start, size] = functions[rng() % functions.size()];
+        const auto [start, size] = symbols.functions[rng() % symbols.functions.size()];
         out.push_back(start + rng() % size);
     }
     return out;
+}
+
+// Two names of one function: the compiler folds identical functions into
+// one body with a symbol for each, and a tool may show any of them.
+bool aliases(const FileSymbols& symbols, const std::string& a, const std::string& b) {
+    const auto x = symbols.addresses.find(a);
+    const auto y = symbols.addresses.find(b);
+    if (x == symbols.addresses.end() || y == symbols.addresses.end()) return false;
+    for (u64 address : x->second)
+        if (y->second.count(address) != 0) return true;
+    return false;
 }
 
 // Our frames agree when they are LLVM's tool's, or when there are as many
@@ -218,22 +244,20 @@ std::vector<u64> sample_addresses(const std::string& file, usize count, u64 seed
 //   function when the inlined call starts at the function's first byte;
 // - the outermost of several frames gets its plain name (no scope, no
 //   parameters) when its entry has no linkage name.
-// And where both tools name a function from the symbol table, binutils
-// takes the local alias gcc adds to a global function, not the function.
-bool agrees(const std::vector<Shown>& ours, const std::vector<Shown>& gnu, const std::vector<Shown>& llvm) {
+// Where a name comes from the symbol table, any name of the same code
+// agrees (binutils takes the local alias gcc adds to a global function, for
+// instance).
+bool agrees(const FileSymbols& symbols, const std::vector<Shown>& ours, const std::vector<Shown>& gnu,
+            const std::vector<Shown>& llvm) {
     if (ours == llvm) return true;
     if (ours.size() != gnu.size()) return false;
-    auto without_alias = [](std::string name) {
-        const std::string alias = " [clone .localalias]";
-        if (name.size() > alias.size() && name.compare(name.size() - alias.size(), alias.size(), alias) == 0)
-            name.resize(name.size() - alias.size());
-        return name;
-    };
     for (usize i = 0; i < ours.size(); ++i) {
         const Shown& o = ours[i];
         const Shown& g = gnu[i];
         const Shown l = i < llvm.size() ? llvm[i] : Shown{};
-        if (o.name != without_alias(g.name) && o.name != l.name) return false;
+        if (o.name != g.name && o.name != l.name && !aliases(symbols, o.name, g.name) &&
+            !aliases(symbols, o.name, l.name))
+            return false;
         if (o.file != g.file && o.file != l.file) return false;
         if (o.line != g.line && o.line != l.line) return false;
     }
@@ -244,6 +268,7 @@ const char* const GNU_ADDR2LINE = "addr2line";
 const char* const LLVM_ADDR2LINE = "llvm-addr2line-14";
 
 usize expect_same_frames(const std::string& file, const std::vector<usize>& ips, usize bias) {
+    const FileSymbols symbols = symbols_of(file);
     std::vector<u64> stated;
     for (usize ip : ips) stated.push_back(ip - 1 - bias);
     const std::vector<std::vector<Shown>> gnu = addr2line(GNU_ADDR2LINE, file, stated);
@@ -256,7 +281,7 @@ usize expect_same_frames(const std::string& file, const std::vector<usize>& ips,
     for (usize i = 0; i < ips.size(); ++i) {
         const std::vector<Shown> ours = resolved(ips[i]);
         if (!ours.empty() && ours[0].line != 0) ++with_lines;
-        if (agrees(ours, gnu[i], llvm[i])) continue;
+        if (agrees(symbols, ours, gnu[i], llvm[i])) continue;
         if (++differing <= 10) {
             ADD_FAILURE() << file << std::hex << " 0x" << stated[i] << "\n  ours:" << describe(ours)
                           << "\n  addr2line:" << describe(gnu[i]) << "\n  " << LLVM_ADDR2LINE << ":" << describe(llvm[i]);
@@ -323,7 +348,7 @@ TEST(SymbolizeContext, LibraryAddressesAgreeWithAddr2line) {
     Dl_info info{};
     ASSERT_NE(::dladdr(reinterpret_cast<void*>(&sys::unix::compat::_dyld_image_count), &info), 0);
     const usize base = reinterpret_cast<usize>(info.dli_fbase);
-    const std::vector<u64> stated = sample_addresses(lib, 400, 2026);
+    const std::vector<u64> stated = sample_addresses(symbols_of(lib), 400, 2026);
     ASSERT_GT(stated.size(), 300u);
     std::vector<usize> ips;
     for (u64 a : stated) ips.push_back(base + a + 1);
@@ -343,7 +368,7 @@ TEST(SymbolizeContext, OlderFormatAgreesWithAddr2line) {
     sys::unix::compat::replace_images_for_testing(Slice<const sys::unix::compat::ImageForTesting>(images, 1));
     symbolize::reset_cache_for_testing();
     std::vector<usize> ips;
-    for (u64 a : sample_addresses(QUON_DWARF_FIXTURE, 300, 44)) ips.push_back(static_cast<usize>(slide) + a + 1);
+    for (u64 a : sample_addresses(symbols_of(QUON_DWARF_FIXTURE), 300, 44)) ips.push_back(static_cast<usize>(slide) + a + 1);
     EXPECT_GT(expect_same_frames(QUON_DWARF_FIXTURE, ips, static_cast<usize>(slide)), 40u);
     sys::unix::compat::replace_images_for_testing({});
     symbolize::reset_cache_for_testing();
