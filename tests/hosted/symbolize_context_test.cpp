@@ -376,3 +376,272 @@ TEST(SymbolizeContext, OlderFormatAgreesWithAddr2line) {
 
 }  // namespace
 }  // namespace quon
+
+namespace quon {
+namespace {
+
+using symbolize::dwarf::Context;
+using symbolize::dwarf::Sections;
+
+// Frames as the context yields them, every byte of them read (so that a
+// read past the data shows under the address sanitizer).
+struct FrameLog final : symbolize::dwarf::FrameSink {
+    void frame(const symbolize::dwarf::Frame& f) override {
+        Shown s;
+        if (f.name.is_some()) s.name = text(f.name.value());
+        if (f.location.is_some()) {
+            const symbolize::dwarf::Location& l = f.location.value();
+            s.file = text(l.directory) + "|" + text(l.file);
+            s.line = l.line;
+        }
+        frames.push_back(s);
+    }
+    std::vector<Shown> frames;
+};
+
+std::vector<Shown> frames_at(Context& cx, u64 address) {
+    FrameLog log;
+    const usize n = cx.find_frames(address, log);
+    EXPECT_EQ(n, log.frames.size());
+    return log.frames;
+}
+
+// DWARF bytes written by hand.
+struct Bytes {
+    std::vector<u8> v;
+    Bytes& u8_(u64 x) { return raw(x, 1); }
+    Bytes& u16_(u64 x) { return raw(x, 2); }
+    Bytes& u32_(u64 x) { return raw(x, 4); }
+    Bytes& u64_(u64 x) { return raw(x, 8); }
+    Bytes& raw(u64 x, int n) {
+        for (int i = 0; i < n; ++i) v.push_back(static_cast<u8>(x >> (8 * i)));
+        return *this;
+    }
+    Bytes& uleb(u64 x) {
+        do {
+            u8 b = x & 0x7f;
+            x >>= 7;
+            v.push_back(static_cast<u8>(b | (x != 0 ? 0x80 : 0)));
+        } while (x != 0);
+        return *this;
+    }
+    Bytes& cstr(const std::string& s) {
+        v.insert(v.end(), s.begin(), s.end());
+        v.push_back(0);
+        return *this;
+    }
+    void patch32(usize at, u64 x) {
+        for (int i = 0; i < 4; ++i) v[at + i] = static_cast<u8>(x >> (8 * i));
+    }
+    void patch64(usize at, u64 x) {
+        for (int i = 0; i < 8; ++i) v[at + i] = static_cast<u8>(x >> (8 * i));
+    }
+    Slice<const u8> slice() const { return Slice<const u8>(v.data(), v.size()); }
+};
+
+// Three units: a version-4 one declaring a function (its linkage name in
+// .debug_str), a 64-bit version-5 one defining it through a reference into
+// the first unit with a call inlined into it whose origin names itself, and
+// a version-2 one with 4-byte addresses defining it once more.
+struct Crafted {
+    Bytes info, abbrev, str;
+    usize b_dies_start = 0;  // offset of unit B's first entry
+    usize b_end = 0;
+
+    Crafted() {
+        str.cstr("_ZN7crafted8functionEv");
+        // 1: unit with code; 2: declaration; 3: definition by reference;
+        // 4: inlined call; 5: unit without code; 6: origin loop; 7: a
+        // specification naming itself.
+        abbrev.uleb(1).uleb(0x11).u8_(1).uleb(0x11).uleb(0x01).uleb(0x12).uleb(0x06).uleb(0).uleb(0);
+        abbrev.uleb(2).uleb(0x2e).u8_(0).uleb(0x6e).uleb(0x0e).uleb(0x03).uleb(0x08).uleb(0).uleb(0);
+        abbrev.uleb(3).uleb(0x2e).u8_(1).uleb(0x11).uleb(0x01).uleb(0x12).uleb(0x06).uleb(0x47).uleb(0x10).uleb(0).uleb(0);
+        abbrev.uleb(4).uleb(0x1d).u8_(0).uleb(0x11).uleb(0x01).uleb(0x12).uleb(0x06).uleb(0x31).uleb(0x13).uleb(0).uleb(0);
+        abbrev.uleb(5).uleb(0x11).u8_(1).uleb(0).uleb(0);
+        abbrev.uleb(6).uleb(0x2e).u8_(0).uleb(0x31).uleb(0x13).uleb(0).uleb(0);
+        abbrev.uleb(7).uleb(0x2e).u8_(0).uleb(0x11).uleb(0x01).uleb(0x12).uleb(0x06).uleb(0x47).uleb(0x13).uleb(0).uleb(0);
+        abbrev.uleb(0);
+
+        // Unit A: version 4, 32-bit offsets.
+        info.u32_(0).u16_(4).u32_(0).u8_(8);
+        info.uleb(5);
+        const usize declaration = info.v.size();
+        info.uleb(2).u32_(0).cstr("function");
+        info.u8_(0);
+        info.patch32(0, info.v.size() - 4);
+
+        // Unit B: version 5, 64-bit offsets.
+        const usize b = info.v.size();
+        info.u32_(0xffffffff).u64_(0).u16_(5).u8_(1).u8_(8).u64_(0);
+        b_dies_start = info.v.size();
+        info.uleb(1).u64_(0x1000).u32_(0x200);
+        info.uleb(3).u64_(0x1000).u32_(0x100).u64_(declaration);
+        info.uleb(4).u64_(0x1010).u32_(0x20);
+        const usize origin_field = info.v.size();
+        info.u32_(0);
+        info.u8_(0);  // end of the definition's children
+        const usize looping = info.v.size() - b;
+        info.patch32(origin_field, looping);
+        info.uleb(6).u32_(looping);
+        const usize self_spec = info.v.size() - b;
+        info.uleb(7).u64_(0x1100).u32_(0x80).u32_(self_spec);
+        info.u8_(0);
+        b_end = info.v.size();
+        info.patch64(b + 4, info.v.size() - b - 12);
+
+        // Unit C: version 2, 4-byte addresses (and so 4-byte DW_FORM_ref_addr).
+        const usize c = info.v.size();
+        info.u32_(0).u16_(2).u32_(0).u8_(4);
+        info.uleb(1).u32_(0x3000).u32_(0x100);
+        info.uleb(3).u32_(0x3000).u32_(0x10).u32_(declaration);
+        info.u8_(0);
+        info.u8_(0);
+        info.patch32(c, info.v.size() - c - 4);
+    }
+
+    Sections sections(Slice<const u8> info_bytes) const {
+        Sections s{};
+        s.debug_info = info_bytes;
+        s.debug_abbrev = abbrev.slice();
+        s.debug_str = str.slice();
+        return s;
+    }
+};
+
+TEST(SymbolizeContext, HandWrittenUnits) {
+    const Crafted crafted;
+    Option<Context> cx = Context::new_(crafted.sections(crafted.info.slice()));
+    ASSERT_TRUE(cx.is_some());
+    Context& c = cx.value();
+    const std::string linkage = "_ZN7crafted8functionEv";
+    // Inside the inlined call: its origin loops (no name), then the
+    // function, named through DW_FORM_ref_addr into the first unit.
+    std::vector<Shown> f = frames_at(c, 0x1018);
+    ASSERT_EQ(f.size(), 2u) << describe(f);
+    EXPECT_EQ(f[0].name, "??");
+    EXPECT_EQ(f[1].name, linkage);
+    EXPECT_EQ(f[1].file, "??");  // no line table
+    f = frames_at(c, 0x1050);
+    ASSERT_EQ(f.size(), 1u) << describe(f);
+    EXPECT_EQ(f[0].name, linkage);
+    // A specification naming itself ends without a name.
+    f = frames_at(c, 0x1120);
+    ASSERT_EQ(f.size(), 1u) << describe(f);
+    EXPECT_EQ(f[0].name, "??");
+    // Version 2, 4-byte addresses.
+    f = frames_at(c, 0x300f);
+    ASSERT_EQ(f.size(), 1u) << describe(f);
+    EXPECT_EQ(f[0].name, linkage);
+    EXPECT_TRUE(frames_at(c, 0x3010).empty());  // the unit's code but no function: no line table either
+    EXPECT_TRUE(frames_at(c, 0x5000).empty());
+    EXPECT_TRUE(frames_at(c, 0x0fff).empty());
+}
+
+// A unit with an entry of unknown abbreviation loses its frames, and only
+// its own.
+TEST(SymbolizeContext, AMalformedUnitLosesOnlyItsOwnFrames) {
+    Crafted crafted;
+    Bytes damaged = crafted.info;
+    damaged.v[crafted.b_end - 1] = 0x7f;  // the last entry of unit B: no such code
+    Option<Context> cx = Context::new_(crafted.sections(damaged.slice()));
+    ASSERT_TRUE(cx.is_some());
+    EXPECT_TRUE(frames_at(cx.value(), 0x1018).empty());
+    EXPECT_TRUE(frames_at(cx.value(), 0x1050).empty());
+    const std::vector<Shown> f = frames_at(cx.value(), 0x3008);
+    ASSERT_EQ(f.size(), 1u) << describe(f);
+    EXPECT_EQ(f[0].name, "_ZN7crafted8functionEv");
+    // Every truncation of the units: lookups return.
+    for (usize len = 0; len <= crafted.info.v.size(); ++len) {
+        Option<Context> t = Context::new_(crafted.sections(Slice<const u8>(crafted.info.v.data(), len)));
+        for (u64 a : {0x1018, 0x1120, 0x3008}) (void)frames_at(t.value(), a);
+    }
+}
+
+// Damaged copies of real debugging sections (both formats), with a fixed
+// seed: flipped bytes, truncations, extreme counts and offsets. Every
+// lookup returns, with frames or without.
+TEST(SymbolizeContext, DamagedSectionsNeverCrash) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int ROUNDS_PER_FILE = 500;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr int ROUNDS_PER_FILE = 500;
+#else
+    constexpr int ROUNDS_PER_FILE = 1500;
+#endif
+#else
+    constexpr int ROUNDS_PER_FILE = 1500;
+#endif
+    std::mt19937_64 rng(1414);
+    for (const char* file : {QUON_BACKTRACE_PROBE, QUON_DWARF_FIXTURE}) {
+        SCOPED_TRACE(file);
+        Option<symbolize::Mmap> map = symbolize::Mmap::open(path::Path(ffi::OsStr(str::from_c_str(file))));
+        ASSERT_TRUE(map.is_some());
+        Option<symbolize::elf::Object> object = symbolize::elf::Object::parse(map.value().bytes());
+        ASSERT_TRUE(object.is_some());
+        auto get = [&](const char* name) {
+            Option<Slice<const u8>> s = object.value().section(str::from_c_str(name));
+            return s.is_some() ? s.value() : Slice<const u8>();
+        };
+        Sections good{get(".debug_abbrev"), get(".debug_addr"),      get(".debug_info"),
+                      get(".debug_line"),   get(".debug_line_str"),  get(".debug_ranges"),
+                      get(".debug_rnglists"), get(".debug_str"),     get(".debug_str_offsets"),
+                      get(".debug_aranges")};
+        Slice<const u8> Sections::*const fields[] = {
+            &Sections::debug_abbrev,   &Sections::debug_addr, &Sections::debug_info,
+            &Sections::debug_line,     &Sections::debug_line_str, &Sections::debug_ranges,
+            &Sections::debug_rnglists, &Sections::debug_str,  &Sections::debug_str_offsets,
+            &Sections::debug_aranges};
+        std::vector<Slice<const u8> Sections::*> present;
+        for (auto field : fields)
+            if ((good.*field).len() != 0) present.push_back(field);
+        ASSERT_GE(present.size(), 5u);
+        std::vector<u64> addresses = sample_addresses(symbols_of(file), 64, 7);
+        ASSERT_FALSE(addresses.empty());
+        {
+            Option<Context> clean = Context::new_(good);
+            usize found = 0;
+            for (u64 a : addresses) found += !frames_at(clean.value(), a).empty();
+            EXPECT_GT(found, addresses.size() / 2);  // the damage hits something that works
+        }
+        const u32 extremes[] = {0, 1, 0x7f, 0x80, 0xff, 0x7fffffff, 0x80000000, 0xfffffff0, 0xffffffff};
+        for (int round = 0; round < ROUNDS_PER_FILE; ++round) {
+            const auto field = present[rng() % present.size()];
+            const Slice<const u8> original = good.*field;
+            std::vector<u8> bytes(original.data(), original.data() + original.len());
+            usize len = bytes.size();
+            switch (round % 5) {
+                case 0:  // cut short
+                    len = rng() % bytes.size();
+                    break;
+                case 1:  // a few bytes anywhere
+                    for (int i = 1 + static_cast<int>(rng() % 8); i > 0; --i) bytes[rng() % bytes.size()] = static_cast<u8>(rng());
+                    break;
+                case 2:  // the headers at the start
+                    for (int i = 1 + static_cast<int>(rng() % 4); i > 0; --i)
+                        bytes[rng() % std::min<usize>(bytes.size(), 48)] = static_cast<u8>(rng());
+                    break;
+                case 3: {  // an extreme count, length or offset
+                    const u32 v = extremes[rng() % (sizeof extremes / sizeof extremes[0])];
+                    const usize at = bytes.size() < 4 ? 0 : rng() % (bytes.size() - 3);
+                    for (usize i = 0; i < 4 && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<u8>(v >> (8 * i));
+                    break;
+                }
+                default: {  // a run of continuation bytes: LEB128 numbers that never end
+                    const usize at = rng() % bytes.size();
+                    for (usize i = at; i < bytes.size() && i < at + 12; ++i) bytes[i] = 0x80 | static_cast<u8>(rng());
+                    break;
+                }
+            }
+            Sections damaged = good;
+            damaged.*field = Slice<const u8>(bytes.data(), len);
+            Option<Context> cx = Context::new_(damaged);
+            if (cx.is_none()) continue;
+            for (int i = 0; i < 3; ++i) (void)frames_at(cx.value(), addresses[rng() % addresses.size()]);
+            (void)frames_at(cx.value(), rng() % 0x10000);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quon
