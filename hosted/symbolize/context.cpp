@@ -17,6 +17,8 @@ constexpr usize MAX_INLINE_DEPTH = 128;
 // a few only: in a linked image they overlap only where discarded code was
 // left at address 0.
 constexpr usize LOOK_BACK = 16;
+// The units tried for one address, the first ones in section order.
+constexpr usize MAX_CANDIDATES = 16;
 
 template <class T>
 usize upper_bound_by_begin(Slice<const T> sorted, u64 address) {
@@ -208,17 +210,24 @@ usize Context::lookup(u64 address, FrameSink& sink) {
     // a discarded duplicate (an inline function every unit emitted) at the
     // copy it kept. The first unit in the section wins, as with the
     // reference tools.
+    // Ranges of one start all sit together (however many units point at
+    // one kept copy); a few before them are looked at too.
     const Slice<const UnitRange> ranges = unit_ranges_.as_slice();
     const usize after = upper_bound_by_begin(ranges, address);
-    usize candidates[LOOK_BACK];
+    usize candidates[MAX_CANDIDATES];  // by section order
     usize count = 0;
     auto before = [&](usize a, usize b) { return units_[a].offset() < units_[b].offset(); };
-    for (usize k = after; k > 0 && after - k < LOOK_BACK; --k) {
+    for (usize k = after; k > 0; --k) {
         const UnitRange& r = ranges[k - 1];
+        if (after - k >= LOOK_BACK && r.begin != ranges[after - 1].begin) break;
         if (address >= r.end) continue;
         bool seen = false;
         for (usize j = 0; j < count && !seen; ++j) seen = candidates[j] == r.unit;
         if (seen) continue;
+        if (count == MAX_CANDIDATES) {
+            if (!before(r.unit, candidates[count - 1])) continue;
+            --count;  // the last in section order gives way
+        }
         usize at = count;
         while (at > 0 && before(r.unit, candidates[at - 1])) {
             candidates[at] = candidates[at - 1];
