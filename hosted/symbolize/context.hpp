@@ -3,9 +3,10 @@
 // innermost inlined function first, each with its name and its source
 // location when the debugging information records them.
 //
-// Nothing is read up front. The first lookup lists the units (their
-// headers only) and the address ranges each covers (.debug_aranges, else
-// each unit's root entry); a unit's entries and line table are decoded
+// Nothing is read up front. The first lookup reads which address ranges
+// each unit covers from .debug_aranges; the units it leaves out are listed
+// (their headers and root entries only) when a lookup finds no unit or
+// .debug_aranges is absent. A unit's entries and line table are decoded
 // when a lookup first lands in it, and kept for later lookups.
 #pragma once
 

@@ -18,6 +18,8 @@
 #include <execinfo.h>
 #include <unistd.h>
 
+#include "base/fmt/fmt.hpp"
+#include "heap/fmt/format.hpp"
 #include "hosted/symbolize/context.hpp"
 #include "hosted/symbolize/elf.hpp"
 #include "hosted/symbolize/mmap.hpp"
@@ -58,7 +60,23 @@ constexpr u32 CALLER_LINE = __LINE__ + 2;
     return n;
 }
 
+// Formatting one calls back from the library into this program, so that a
+// backtrace taken there crosses both.
+struct BacktraceTaker {
+    void** ips;
+    int capacity;
+    int* taken;
+};
+
 }  // namespace quon::dwarf_test
+
+template <>
+struct quon::fmt::Impl<quon::dwarf_test::BacktraceTaker, quon::fmt::Display> {
+    static quon::fmt::Result fmt(const quon::dwarf_test::BacktraceTaker& t, quon::fmt::Formatter&) {
+        *t.taken = quon::dwarf_test::backtrace_two_below(t.ips, t.capacity);
+        return quon::fmt::ok();
+    }
+};
 
 namespace quon {
 namespace {
@@ -314,7 +332,8 @@ TEST(SymbolizeContext, BacktraceFramesAgreeWithAddr2line) {
     REQUIRE_TOOL(LLVM_ADDR2LINE);
     symbolize::reset_cache_for_testing();
     void* raw[64];
-    const int n = dwarf_test::backtrace_two_below(raw, 64);
+    int n = 0;
+    (void)format<"{}">(dwarf_test::BacktraceTaker{raw, 64, &n});
     ASSERT_GT(n, 3);
     const std::string self = self_path();
     const std::string lib = library_path();
@@ -335,8 +354,9 @@ TEST(SymbolizeContext, BacktraceFramesAgreeWithAddr2line) {
         }
     }
     ASSERT_GE(in_self.size(), 3u);
+    ASSERT_GE(in_lib.size(), 1u);
     EXPECT_GE(expect_same_frames(self, in_self, self_base), 3u);
-    if (!in_lib.empty()) (void)expect_same_frames(lib, in_lib, lib_base);
+    EXPECT_GE(expect_same_frames(lib, in_lib, lib_base), 1u);
 }
 
 // A few hundred addresses across the library.
