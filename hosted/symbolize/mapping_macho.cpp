@@ -22,7 +22,7 @@ dwarf::Sections dwarf_sections(const macho::Object& o) {
         section_or_empty(o, ".debug_info"),     section_or_empty(o, ".debug_line"),
         section_or_empty(o, ".debug_line_str"), section_or_empty(o, ".debug_ranges"),
         section_or_empty(o, ".debug_rnglists"), section_or_empty(o, ".debug_str"),
-        section_or_empty(o, ".debug_str_offsets"),
+        section_or_empty(o, ".debug_str_offsets"), section_or_empty(o, ".debug_aranges"),
     };
 }
 

@@ -127,6 +127,17 @@ struct Collected final : symbolize::SymbolSink {
     std::vector<Found> found;
 };
 
+// The reference's place for a located symbol. Line 0 marks code that
+// belongs to no source line: the reader gives no location there.
+void expect_place(const Found& found, const Place& reference) {
+    if (reference.line == 0) {
+        EXPECT_FALSE(found.located) << found.place.file << ":" << found.place.line;
+        return;
+    }
+    ASSERT_TRUE(found.located);
+    EXPECT_EQ(found.place, reference);
+}
+
 std::vector<Found> lookup(usize address) {
     Collected c;
     symbolize::resolve(address + 1, c);  // a return address: the byte before is looked up
@@ -203,8 +214,7 @@ TEST(SymbolizeMacho, BundleBesideTheImageGivesFileAndLine) {
             const std::vector<Found> found = lookup(static_cast<usize>(stated + SLIDE));
             ASSERT_FALSE(found.empty()) << f << "+" << offset;
             // The objects are gone: only the bundle can give a location.
-            ASSERT_TRUE(found.front().located) << f << "+" << offset;
-            EXPECT_EQ(found.front().place, reference(prog, stated)) << f << "+" << offset;
+            expect_place(found.front(), reference(prog, stated));
             EXPECT_TRUE(names_function(found.back().name, f)) << found.back().name << " for " << f;
         }
     }
@@ -260,8 +270,8 @@ TEST(SymbolizeMacho, DebugMapIntoObjectFilesAndArchiveMembers) {
             for (const u64 offset : {u64{1}, u64{9}}) {
                 const std::vector<Found> found = lookup(static_cast<usize>(syms.at(function) + offset + SLIDE));
                 ASSERT_FALSE(found.empty()) << function;
-                ASSERT_TRUE(found.front().located) << function << "+" << offset;
-                EXPECT_EQ(found.front().place, reference(object, in_object + offset)) << function << "+" << offset;
+                SCOPED_TRACE(function + "+" + std::to_string(offset));
+                expect_place(found.front(), reference(object, in_object + offset));
                 EXPECT_TRUE(names_function(found.back().name, function)) << found.back().name;
             }
         }
