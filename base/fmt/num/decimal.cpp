@@ -48,14 +48,11 @@ inline char* write_head(u32 n, char* p) {
     return p;
 }
 
-}  // namespace
-
-Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
-    char buf[DEC_BUF_LEN];
-    char* const end = buf + DEC_BUF_LEN;
-    char* p = end;
-    // Four digits per division by 10000 while n >= 10000; once the value
-    // fits 32 bits the divisions run on 32-bit quantities.
+// Writes the digits of n in front of `p` (the steps of the decimal routine:
+// four digits per division by 10000, the last group without leading zeros)
+// and returns the new cursor.
+inline char* write_decimal(u64 n, char* p) {
+    // Once the value fits 32 bits the divisions run on 32-bit quantities.
     while (n > 0xFFFF'FFFFu) {
         const u64 q = n / TEN_POW_4;
         p -= 4;
@@ -69,8 +66,64 @@ Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
         write_4(p, m - q * 10000);
         m = q;
     }
-    p = write_head(m, p);
+    return write_head(m, p);
+}
+
+constexpr u64 POW10[20] = {1ull,
+                           10ull,
+                           100ull,
+                           1000ull,
+                           10000ull,
+                           100000ull,
+                           1000000ull,
+                           10000000ull,
+                           100000000ull,
+                           1000000000ull,
+                           10000000000ull,
+                           100000000000ull,
+                           1000000000000ull,
+                           10000000000000ull,
+                           100000000000000ull,
+                           1000000000000000ull,
+                           10000000000000000ull,
+                           100000000000000000ull,
+                           1000000000000000000ull,
+                           10000000000000000000ull};
+
+// Number of decimal digits of n (1 for zero), without a branch:
+// floor(log10(2) * bits) is the count or one less.
+inline usize decimal_len(u64 n) {
+    const u64 m = n | 1;  // zero has the one digit of 1
+    const u32 bits = 64 - static_cast<u32>(__builtin_clzll(m));
+    const u32 t = (bits * 1233) >> 12;
+    return t + static_cast<usize>(m >= POW10[t]);
+}
+
+}  // namespace
+
+Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
+    // Without a width the text is the sign, if any, and the digits; a sink
+    // that lends room gets them in place.
+    if (f.width().is_none()) [[likely]] {
+        const usize sign = static_cast<usize>(!is_nonnegative || f.sign_plus());
+        const usize len = sign + decimal_len(n);
+        if (char* room = f.reserve(len)) {
+            room[0] = is_nonnegative ? '+' : '-';  // overwritten by a digit when unsigned
+            (void)write_decimal(n, room + len);
+            f.commit(len);
+            return ok();
+        }
+    }
+    char buf[DEC_BUF_LEN];
+    char* const p = write_decimal(n, buf + DEC_BUF_LEN);
     return write_integral(f, is_nonnegative, "", buf, static_cast<usize>(p - buf), DEC_BUF_LEN);
+}
+
+usize write_u64_text(u64 n, bool is_nonnegative, char* out) {
+    const usize len = static_cast<usize>(!is_nonnegative) + decimal_len(n);
+    out[0] = '-';  // overwritten by a digit when nonnegative
+    (void)write_decimal(n, out + len);
+    return len;
 }
 
 void parse_u64_into(u64 n, char* buf, usize* curr) {
