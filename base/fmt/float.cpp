@@ -102,27 +102,45 @@ Kind kind_of(F v) {
 // shortest digits written straight into one buffer, byte for byte what the
 // parts of to_shortest_exp_str and to_shortest_str would write.
 
-// d[.ddd]e[-]x, at most 1 + 1 + 1 + 16 + 2 + 3 bytes. The digit block is
-// stored where its first significant digit lands just after the sign; that
-// digit then moves one place left and the point takes its place, so every
-// byte is stored once from registers.
+// The significand's digits without leading zeros: the significand scaled
+// by a power of ten to exactly `width` digits (17 for f64, 9 for f32), so
+// that its first digit is the block's first and the rest follow in `a` and
+// `b` in memory order. `n` is the digit count of the unscaled significand,
+// `zeros` the trailing zeros of the scaled one; the significant digits are
+// the first width - zeros.
+template <class F>
+inline schubfach::detail::Block leading_block(u64 sig) {
+    namespace detail = schubfach::detail;
+    constexpr u32 W = detail::BLOCK_WIDTH<F>;
+    const u32 n = detail::digit_count(sig);
+    schubfach::detail::Block t = detail::block_of<F>(sig * detail::POW10_U64[W - n]);
+    t.n = n;
+    return t;
+}
+
+// d[.ddd]e[-]x, at most 1 + 1 + 1 + 16 + 2 + 3 bytes, rendered in place
+// when the sink lends room (the stores reach at most 32 bytes from the
+// start), else on the stack. Every byte is stored once from registers.
 template <class F>
 Result direct_exponential(Formatter& f, F v, bool negative, bool plus, bool upper) {
     namespace detail = schubfach::detail;
+    constexpr u32 W = detail::BLOCK_WIDTH<F>;
+    constexpr usize ROOM = 32;
     const schubfach::Decimal d = detail::decimal_of(v);
-    const detail::Block t = detail::block_of<F>(d.significand);
-    // The block's leading zeros may fall before the text: room for them.
-    constexpr usize LEAD = detail::BLOCK_WIDTH<F>;
-    u8 space[LEAD + 32];
-    // out[0]: the sign, if any; out[1]: the first digit; out[2]: the point.
-    u8* out = space + LEAD;
-    detail::store<F>(t, out + 2 - (detail::BLOCK_WIDTH<F> - t.n));
-    out[1] = out[2];
-    out[2] = '.';
-    out[0] = negative ? '-' : '+';  // after the block, which may cover it
-    const usize start = (negative || plus) ? 0 : 1;
-    const u32 digits = t.n - t.zeros;
-    usize len = digits > 1 ? digits + 2 : 2;
+    const detail::Block t = leading_block<F>(d.significand);
+    char* const lent = f.reserve(ROOM);
+    u8 local[ROOM];
+    u8* const out = lent != nullptr ? reinterpret_cast<u8*>(lent) : local;
+    out[0] = negative ? '-' : '+';
+    usize len = (negative || plus) ? 1 : 0;
+    // The first digit, the point, then the other digits over the point's
+    // right; only `digits` of them count.
+    out[len] = t.first;
+    out[len + 1] = '.';
+    __builtin_memcpy(out + len + 2, &t.a, 8);
+    if constexpr (W == 17) __builtin_memcpy(out + len + 10, &t.b, 8);
+    const u32 digits = W - t.zeros;
+    len += digits > 1 ? digits + 1 : 1;
     out[len++] = upper ? 'E' : 'e';
     i32 x = d.exponent + static_cast<i32>(t.n) - 1;  // -324 ... 308
     if (x < 0) {
@@ -142,7 +160,11 @@ Result direct_exponential(Formatter& f, F v, bool negative, bool plus, bool uppe
     } else {
         out[len++] = static_cast<u8>('0' + e);
     }
-    return f.write_str(str::from_utf8_unchecked(out + start, len - start));
+    if (lent != nullptr) {
+        f.commit(len);
+        return ok();
+    }
+    return f.write_str(str::from_utf8_unchecked(local, len));
 }
 
 // Digits on both sides of the point, ddd.ddd, with no fractional zeros to

@@ -64,7 +64,7 @@ void expect_same_text(const Ts&... values) {
         EXPECT_EQ(lending.text, reference.text) << "limit " << limit;
     }
     // The library's fixed buffer lends its room too.
-    fmt::FixedBuffer<512> fixed;
+    fmt::FixedBuffer<4096> fixed;
     ASSERT_TRUE(fmt::write(fixed, fmt::format_args<S>(values...)).is_ok());
     EXPECT_EQ(std::string(fixed.as_str().data(), fixed.len()), reference.text);
 }
@@ -143,6 +143,32 @@ TEST(SpareRoom, DebugStructsAndQuotedTextAreTheSameTextInPlace) {
         expect_same_text<"{:#?}">(Pair{7, t});
         expect_same_text<"<{:?}>{:>12?}">(Pair{0, t}, t);
     }
+}
+
+// Random bit patterns and the special values, in every form the in-place
+// renderers serve and in the padded forms that do not use them.
+template <class F, class Bits>
+void check_floats(int count) {
+    std::vector<F> values = {F(0), -F(0), F(1), F(-1), F(0.1), F(1e-7), F(123456789), std::numeric_limits<F>::max(),
+                             std::numeric_limits<F>::min(), std::numeric_limits<F>::denorm_min(),
+                             -std::numeric_limits<F>::denorm_min(), std::numeric_limits<F>::infinity(),
+                             std::numeric_limits<F>::quiet_NaN(), F(1e22), F(1e-30)};
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < count; ++i) values.push_back(__builtin_bit_cast(F, static_cast<Bits>(rng())));
+    for (int i = 0; i < count / 4; ++i) values.push_back(static_cast<F>(static_cast<double>(rng() % 100000000) / 100.0));
+    for (F v : values) {
+        SCOPED_TRACE(testing::Message() << static_cast<double>(v));
+        expect_same_text<"{:e}">(v);
+        expect_same_text<"{:E}">(v);
+        expect_same_text<"{:+e}|{:e}">(v, -v);
+        expect_same_text<"{}|{:?}|{:+}">(v, v, v);
+        expect_same_text<"{:12e}|{:.3e}">(v, v);
+    }
+}
+
+TEST(SpareRoom, FloatsAreTheSameTextInPlace) {
+    check_floats<double, u64>(3000);
+    check_floats<float, u32>(3000);
 }
 
 TEST(SpareRoom, FixedBufferCutsTheSameWayWhenTheNumberDoesNotFit) {
