@@ -58,7 +58,7 @@ template <fmt::FixedString S, class... Ts>
 void expect_same_text(const Ts&... values) {
     test::StringSink reference;
     ASSERT_TRUE(fmt::write(reference, fmt::format_args<S>(values...)).is_ok());
-    for (usize limit : {usize{0}, usize{1}, usize{2}, usize{3}, usize{5}, usize{20}, usize{21}, usize{4096}}) {
+    for (usize limit : {usize{0}, usize{1}, usize{2}, usize{3}, usize{5}, usize{8}, usize{9}, usize{20}, usize{21}, usize{4096}}) {
         LendingSink lending(limit);
         ASSERT_TRUE(fmt::write(lending, fmt::format_args<S>(values...)).is_ok());
         EXPECT_EQ(lending.text, reference.text) << "limit " << limit;

@@ -30,7 +30,7 @@
 #include "base/num/flt2dec/flt2dec.hpp"
 #include "base/num/flt2dec/strategy/grisu.hpp"
 #include "base/num/flt2dec/strategy/schubfach.hpp"
-#include "base/num/flt2dec/strategy/schubfach_impl.hpp"
+#include "base/num/ascii_digits.hpp"
 #include "support/long_tests.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -82,7 +82,7 @@ int compare(u64 ahi, u64 alo, u32 a3, i32 a2, i32 a10, u64 bhi, u64 blo, i32 b2,
 // under the sanitizers), every value near a multiple of 10^4, and all of
 // them under QUON_LONG_TESTS=1.
 TEST(Schubfach, EightDigitBlocks) {
-    using quon::num::flt2dec::strategy::schubfach::detail::eight_digits;
+    using quon::num::eight_digits;
     auto check = [](quon::u32 x) {
         char want[8];
         for (quon::u32 i = 8, y = x; i-- > 0; y /= 10) want[i] = static_cast<char>('0' + y % 10);

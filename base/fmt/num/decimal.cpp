@@ -6,6 +6,7 @@
 #include "base/fmt/num/digit_pairs.hpp"
 #include "base/fmt/num/div128.hpp"
 #include "base/fmt/num/integral.hpp"
+#include "base/num/ascii_digits.hpp"
 #include "base/panicking/assert.hpp"
 
 namespace quon::fmt::int_fmt {
@@ -99,6 +100,36 @@ inline usize decimal_len(u64 n) {
     return t + static_cast<usize>(m >= POW10[t]);
 }
 
+// The d = decimal_len(n) digits of n at out[0, d), built as blocks of
+// eight in registers and stored whole, without a loop: a block's leading
+// zeros are shifted out, or overwritten by the block before it. Stores up
+// to out[max(d, 8)); the bytes past the digits are scratch.
+inline void write_decimal_blocks(u64 n, usize d, char* out) {
+    auto store = [](char* at, u64 text) { mem::copy(at, &text, 8); };
+    if (d <= 8) {
+        store(out, num::eight_digits(static_cast<u32>(n)) >> (8 * (8 - d)));
+        return;
+    }
+    const u32 low = static_cast<u32>(n % TEN_POW_8);
+    const u64 high = n / TEN_POW_8;
+    if (d <= 16) {
+        store(out, num::eight_digits(static_cast<u32>(high)) >> (8 * (16 - d)));
+    } else {
+        // At most 4 digits above the 16 low ones: 2^64 < 1.9 * 10^19.
+        store(out, num::eight_digits(static_cast<u32>(high / TEN_POW_8)) >> (8 * (24 - d)));
+        store(out + d - 16, num::eight_digits(static_cast<u32>(high % TEN_POW_8)));
+    }
+    store(out + d - 8, num::eight_digits(low));
+}
+
+// The digits on the stack, handed to the padding (or to a sink that lends
+// no room). Out of line, so that the path in place needs no buffer.
+[[gnu::noinline]] Result fmt_u64_on_stack(u64 n, bool is_nonnegative, Formatter& f) {
+    char buf[DEC_BUF_LEN];
+    char* const p = write_decimal(n, buf + DEC_BUF_LEN);
+    return write_integral(f, is_nonnegative, "", buf, static_cast<usize>(p - buf), DEC_BUF_LEN);
+}
+
 }  // namespace
 
 Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
@@ -106,24 +137,25 @@ Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
     // that lends room gets them in place.
     if (f.width().is_none()) [[likely]] {
         const usize sign = static_cast<usize>(!is_nonnegative || f.sign_plus());
-        const usize len = sign + decimal_len(n);
-        if (char* room = f.reserve(len)) {
+        const usize digits = decimal_len(n);
+        const usize len = sign + digits;
+        // The block stores reach at least 8 bytes past the sign.
+        if (char* room = f.reserve(sign + (digits > 8 ? digits : 8))) {
             room[0] = is_nonnegative ? '+' : '-';  // overwritten by a digit when unsigned
-            (void)write_decimal(n, room + len);
+            write_decimal_blocks(n, digits, room + sign);
             f.commit(len);
             return ok();
         }
     }
-    char buf[DEC_BUF_LEN];
-    char* const p = write_decimal(n, buf + DEC_BUF_LEN);
-    return write_integral(f, is_nonnegative, "", buf, static_cast<usize>(p - buf), DEC_BUF_LEN);
+    return fmt_u64_on_stack(n, is_nonnegative, f);
 }
 
 usize write_u64_text(u64 n, bool is_nonnegative, char* out) {
-    const usize len = static_cast<usize>(!is_nonnegative) + decimal_len(n);
+    const usize sign = static_cast<usize>(!is_nonnegative);
+    const usize digits = decimal_len(n);
     out[0] = '-';  // overwritten by a digit when nonnegative
-    (void)write_decimal(n, out + len);
-    return len;
+    write_decimal_blocks(n, digits, out + sign);
+    return sign + digits;
 }
 
 void parse_u64_into(u64 n, char* buf, usize* curr) {
