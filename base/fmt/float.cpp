@@ -1,5 +1,6 @@
 #include "base/fmt/float.hpp"
 
+#include "base/core/traits.hpp"
 #include "base/fmt/formatter.hpp"
 #include "base/num/flt2dec/flt2dec.hpp"
 #include "base/num/flt2dec/strategy/grisu.hpp"
@@ -102,20 +103,35 @@ Kind kind_of(F v) {
 // shortest digits written straight into one buffer, byte for byte what the
 // parts of to_shortest_exp_str and to_shortest_str would write.
 
-// The significand's digits without leading zeros: the significand scaled
-// by a power of ten to exactly `width` digits (17 for f64, 9 for f32), so
-// that its first digit is the block's first and the rest follow in `a` and
-// `b` in memory order. `n` is the digit count of the unscaled significand,
-// `zeros` the trailing zeros of the scaled one; the significant digits are
-// the first width - zeros.
+// The significand's digits without their leading zeros: its first
+// significant digit and the ones after it, in memory order. The block is
+// made from the significand as it is (its divisions need not wait for the
+// digit count) and then shifted past the leading zeros in registers.
+struct LeadingDigits {
+    u8 first;
+    u128 rest;  // the digits after the first, as many as the block holds
+    u32 digits;  // significant digits, trailing zeros excluded
+    u32 n;       // digits of the significand
+};
 template <class F>
-inline schubfach::detail::Block leading_block(u64 sig) {
+inline LeadingDigits leading_digits(u64 sig) {
     namespace detail = schubfach::detail;
     constexpr u32 W = detail::BLOCK_WIDTH<F>;
-    const u32 n = detail::digit_count(sig);
-    schubfach::detail::Block t = detail::block_of<F>(sig * detail::POW10_U64[W - n]);
-    t.n = n;
-    return t;
+    const detail::Block t = detail::block_of<F>(sig);
+    // The block's bytes after its first (one word for f32), and the count
+    // of leading zeros.
+    using Words = std::conditional_t<W == 17, u128, u64>;
+    Words words = t.a;
+    if constexpr (W == 17) words |= static_cast<u128>(t.b) << 64;
+    const u32 lead = W - t.n;
+    // With L leading zeros the first digit is byte L - 1 of the words.
+    const Words shifted = words >> (lead == 0 ? 0 : 8 * (lead - 1));
+    LeadingDigits d;
+    d.first = lead == 0 ? t.first : static_cast<u8>(shifted);
+    d.rest = lead == 0 ? words : shifted >> 8;
+    d.digits = t.n - t.zeros;
+    d.n = t.n;
+    return d;
 }
 
 // d[.ddd]e[-]x, at most 1 + 1 + 1 + 16 + 2 + 3 bytes, rendered in place
@@ -127,7 +143,7 @@ Result direct_exponential(Formatter& f, F v, bool negative, bool plus, bool uppe
     constexpr u32 W = detail::BLOCK_WIDTH<F>;
     constexpr usize ROOM = 32;
     const schubfach::Decimal d = detail::decimal_of(v);
-    const detail::Block t = leading_block<F>(d.significand);
+    const LeadingDigits t = leading_digits<F>(d.significand);
     char* const lent = f.reserve(ROOM);
     u8 local[ROOM];
     u8* const out = lent != nullptr ? reinterpret_cast<u8*>(lent) : local;
@@ -137,29 +153,27 @@ Result direct_exponential(Formatter& f, F v, bool negative, bool plus, bool uppe
     // right; only `digits` of them count.
     out[len] = t.first;
     out[len + 1] = '.';
-    __builtin_memcpy(out + len + 2, &t.a, 8);
-    if constexpr (W == 17) __builtin_memcpy(out + len + 10, &t.b, 8);
-    const u32 digits = W - t.zeros;
-    len += digits > 1 ? digits + 1 : 1;
+    const u64 low = static_cast<u64>(t.rest);
+    __builtin_memcpy(out + len + 2, &low, 8);
+    if constexpr (W == 17) {
+        const u64 high = static_cast<u64>(t.rest >> 64);
+        __builtin_memcpy(out + len + 10, &high, 8);
+    }
+    len += t.digits > 1 ? t.digits + 1 : 1;
     out[len++] = upper ? 'E' : 'e';
-    i32 x = d.exponent + static_cast<i32>(t.n) - 1;  // -324 ... 308
-    if (x < 0) {
-        out[len++] = '-';
-        x = -x;
-    }
-    const u32 e = static_cast<u32>(x);
-    if (e >= 100) {
-        out[len] = static_cast<u8>('0' + e / 100);
-        out[len + 1] = static_cast<u8>('0' + e / 10 % 10);
-        out[len + 2] = static_cast<u8>('0' + e % 10);
-        len += 3;
-    } else if (e >= 10) {
-        out[len] = static_cast<u8>('0' + e / 10);
-        out[len + 1] = static_cast<u8>('0' + e % 10);
-        len += 2;
-    } else {
-        out[len++] = static_cast<u8>('0' + e);
-    }
+    // The exponent without a branch (its sign and length are as random as
+    // the values): "-" stored always and counted when negative, then its
+    // three digits as one word shifted past the leading zeros.
+    const i32 x = d.exponent + static_cast<i32>(t.n) - 1;  // -324 ... 308
+    out[len] = '-';
+    len += static_cast<usize>(x < 0);
+    const u32 e = static_cast<u32>(x < 0 ? -x : x);
+    const u32 hundreds = e / 100, rest = e - hundreds * 100, tens = rest / 10;
+    const u32 word = (hundreds | tens << 8 | (rest - tens * 10) << 16) + 0x303030;
+    const usize shown = 1 + static_cast<usize>(e >= 10) + static_cast<usize>(e >= 100);
+    const u32 text = word >> (8 * (3 - shown));
+    __builtin_memcpy(out + len, &text, 4);
+    len += shown;
     if (lent != nullptr) {
         f.commit(len);
         return ok();
