@@ -118,6 +118,71 @@ TEST(Format, StartingCapacityIsTheEstimateRaisedToTheMinimum) {
     expect_start(fmt::Arguments(Slice<const str>(pieces, 2), args));
 }
 
+// `format` renders into a stage on the stack and allocates once, at the
+// capacity the string would have grown to. The reference writes straight
+// into a string that starts at the same capacity: text and capacity must
+// agree for texts that grow the string once, several times, or run past
+// the stage, written in pieces, by characters (padding, escapes) and in
+// place (numbers).
+fmt::Result write_direct(String& out, const fmt::Arguments& a) {
+    StringWriter w(out);
+    return fmt::write(w, a);
+}
+String direct(const fmt::Arguments& a) {
+    usize start = fmt::estimated_capacity(a);
+    if (!a.args().is_empty() && start < fmt::FORMAT_MIN_CAPACITY) start = fmt::FORMAT_MIN_CAPACITY;
+    String out = String::with_capacity(start);
+    EXPECT_TRUE(write_direct(out, a).is_ok());
+    return out;
+}
+void expect_same_string(const String& got, const String& want, usize i) {
+    EXPECT_EQ(got, want) << i;
+    EXPECT_EQ(got.capacity(), want.capacity()) << i;
+}
+
+struct Labelled {
+    int n;
+    str label;
+};
+
+}  // namespace
+
+template <>
+struct fmt::Impl<Labelled, fmt::Debug> {
+    static Result fmt(const Labelled& v, Formatter& f) {
+        return f.debug_struct("Labelled").field("n", v.n).field("label", v.label).finish();
+    }
+};
+
+namespace {
+
+TEST(Format, StagedTextIsTheDirectString) {
+    std::string long_text;
+    for (int i = 0; long_text.size() < 700; ++i) long_text += i % 7 == 0 ? "\u00e9" : i % 11 == 0 ? "\n" : "ab";
+    for (usize len = 0; len <= 700; len += len < 80 ? 1 : 7) {
+        // A cut inside a character steps back to its boundary.
+        usize cut = len;
+        while (cut > 0 && (static_cast<u8>(long_text[cut]) & 0xC0) == 0x80) --cut;
+        const str text = str::from_utf8_unchecked(long_text.data(), cut);
+        expect_same_string(format<"{}">(text), direct(fmt::format_args<"{}">(text)), len);
+        expect_same_string(format<"{:?}">(text), direct(fmt::format_args<"{:?}">(text)), len);
+        expect_same_string(format<"<{}|{:?}>">(text, text), direct(fmt::format_args<"<{}|{:?}>">(text, text)), len);
+        expect_same_string(format<"{:?}">(Labelled{static_cast<int>(len) * -997, text}),
+                           direct(fmt::format_args<"{:?}">(Labelled{static_cast<int>(len) * -997, text})), len);
+        expect_same_string(format<"{:#?}">(Labelled{1, text}), direct(fmt::format_args<"{:#?}">(Labelled{1, text})), len);
+        // Padding is written a character at a time, a non-ASCII fill as 2 bytes.
+        const usize width = len;
+        expect_same_string(format<"{0:\u00e9>1$}{2}">(text, width, 42),
+                           direct(fmt::format_args<"{0:\u00e9>1$}{2}">(text, width, 42)), len);
+        expect_same_string(format<"{:-^1$}">(static_cast<u64>(len) * 1234567, width),
+                           direct(fmt::format_args<"{:-^1$}">(static_cast<u64>(len) * 1234567, width)), len);
+        expect_same_string(format<"{} {} {} {}">(len, -static_cast<i64>(len), 2.5 * static_cast<double>(len), text),
+                           direct(fmt::format_args<"{} {} {} {}">(len, -static_cast<i64>(len),
+                                                                  2.5 * static_cast<double>(len), text)),
+                           len);
+    }
+}
+
 TEST(FormatDeathTest, AFailingFormatterPanics) {
     EXPECT_DEATH((void)format<"x{}">(Failing{}),
                  "panicked at 'a formatting trait implementation returned an error: Error'");
