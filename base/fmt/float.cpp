@@ -1,6 +1,5 @@
 #include "base/fmt/float.hpp"
 
-#include "base/core/traits.hpp"
 #include "base/fmt/formatter.hpp"
 #include "base/num/flt2dec/flt2dec.hpp"
 #include "base/num/flt2dec/strategy/grisu.hpp"
@@ -104,9 +103,10 @@ Kind kind_of(F v) {
 // parts of to_shortest_exp_str and to_shortest_str would write.
 
 // The significand's digits without their leading zeros: its first
-// significant digit and the ones after it, in memory order. The block is
-// made from the significand as it is (its divisions need not wait for the
-// digit count) and then shifted past the leading zeros in registers.
+// significant digit and the ones after it, in memory order. For f64 the
+// block is made from the significand as it is (its divisions need not wait
+// for the digit count) and then shifted past the leading zeros in
+// registers.
 struct LeadingDigits {
     u8 first;
     u128 rest;  // the digits after the first, as many as the block holds
@@ -117,20 +117,28 @@ template <class F>
 inline LeadingDigits leading_digits(u64 sig) {
     namespace detail = schubfach::detail;
     constexpr u32 W = detail::BLOCK_WIDTH<F>;
-    const detail::Block t = detail::block_of<F>(sig);
-    // The block's bytes after its first (one word for f32), and the count
-    // of leading zeros.
-    using Words = std::conditional_t<W == 17, u128, u64>;
-    Words words = t.a;
-    if constexpr (W == 17) words |= static_cast<u128>(t.b) << 64;
-    const u32 lead = W - t.n;
-    // With L leading zeros the first digit is byte L - 1 of the words.
-    const Words shifted = words >> (lead == 0 ? 0 : 8 * (lead - 1));
     LeadingDigits d;
-    d.first = lead == 0 ? t.first : static_cast<u8>(shifted);
-    d.rest = lead == 0 ? words : shifted >> 8;
-    d.digits = t.n - t.zeros;
-    d.n = t.n;
+    if constexpr (W == 9) {
+        // f32: the significand scaled to nine digits first measured faster
+        // (one 32-bit block, and the scaling multiply is short).
+        const u32 n = detail::digit_count(sig);
+        const detail::Block t = detail::block_of<F>(sig * detail::POW10_U64[W - n]);
+        d.first = t.first;
+        d.rest = t.a;
+        d.digits = W - t.zeros;
+        d.n = n;
+    } else {
+        const detail::Block t = detail::block_of<F>(sig);
+        // The block's bytes after its first, and the count of leading zeros.
+        const u128 words = static_cast<u128>(t.a) | static_cast<u128>(t.b) << 64;
+        const u32 lead = W - t.n;
+        // With L leading zeros the first digit is byte L - 1 of the words.
+        const u128 shifted = words >> (lead == 0 ? 0 : 8 * (lead - 1));
+        d.first = lead == 0 ? t.first : static_cast<u8>(shifted);
+        d.rest = lead == 0 ? words : shifted >> 8;
+        d.digits = t.n - t.zeros;
+        d.n = t.n;
+    }
     return d;
 }
 
@@ -161,19 +169,24 @@ Result direct_exponential(Formatter& f, F v, bool negative, bool plus, bool uppe
     }
     len += t.digits > 1 ? t.digits + 1 : 1;
     out[len++] = upper ? 'E' : 'e';
-    // The exponent without a branch (its sign and length are as random as
-    // the values): "-" stored always and counted when negative, then its
-    // three digits as one word shifted past the leading zeros.
-    const i32 x = d.exponent + static_cast<i32>(t.n) - 1;  // -324 ... 308
-    out[len] = '-';
-    len += static_cast<usize>(x < 0);
-    const u32 e = static_cast<u32>(x < 0 ? -x : x);
-    const u32 hundreds = e / 100, rest = e - hundreds * 100, tens = rest / 10;
-    const u32 word = (hundreds | tens << 8 | (rest - tens * 10) << 16) + 0x303030;
-    const usize shown = 1 + static_cast<usize>(e >= 10) + static_cast<usize>(e >= 100);
-    const u32 text = word >> (8 * (3 - shown));
-    __builtin_memcpy(out + len, &text, 4);
-    len += shown;
+    i32 x = d.exponent + static_cast<i32>(t.n) - 1;  // -324 ... 308
+    if (x < 0) {
+        out[len++] = '-';
+        x = -x;
+    }
+    const u32 e = static_cast<u32>(x);
+    if (e >= 100) {
+        out[len] = static_cast<u8>('0' + e / 100);
+        out[len + 1] = static_cast<u8>('0' + e / 10 % 10);
+        out[len + 2] = static_cast<u8>('0' + e % 10);
+        len += 3;
+    } else if (e >= 10) {
+        out[len] = static_cast<u8>('0' + e / 10);
+        out[len + 1] = static_cast<u8>('0' + e % 10);
+        len += 2;
+    } else {
+        out[len++] = static_cast<u8>('0' + e);
+    }
     if (lent != nullptr) {
         f.commit(len);
         return ok();
