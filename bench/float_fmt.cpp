@@ -29,21 +29,9 @@
 
 namespace {
 
-class FixedBuffer final : public quon::fmt::Write {
-public:
-    quon::fmt::Result write_str(quon::str s) override {
-        if (s.len() > sizeof(buf_) - len_) return quon::fmt::err();
-        quon::mem::copy(buf_ + len_, s.data(), s.len());
-        len_ += s.len();
-        return quon::fmt::ok();
-    }
-    void clear() { len_ = 0; }
-    const char* data() const { return buf_; }
-
-private:
-    char buf_[512];
-    quon::usize len_ = 0;
-};
+// The library's own fixed-size buffer, which lends its spare room to the
+// renderers (the equivalent of a char pointer for the peers).
+using FixedBuffer = quon::fmt::FixedBuffer<512>;
 
 constexpr std::size_t N = 1 << 12;
 
@@ -92,7 +80,7 @@ void run_quon(benchmark::State& state, int corpus) {
         const F x = v[i++ & (N - 1)];
         if constexpr (Exp) (void)quon::fmt::write(out, quon::fmt::format_args<"{:e}">(x));
         else (void)quon::fmt::write(out, quon::fmt::format_args<"{}">(x));
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(out.as_str().data());
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -16,41 +16,10 @@ namespace {
 using quon::u128;
 using quon::usize;
 
-// A sink over a fixed array; the fast path is one bounds check and a copy,
-// done inline for short texts (as {fmt}'s own buffer does) rather than
-// through a call to memcpy.
-class FixedBuffer final : public quon::fmt::Write {
-public:
-    quon::fmt::Result write_str(quon::str s) override {
-        const usize n = s.len();
-        if (n > sizeof(buf_) - len_) [[unlikely]]
-            return quon::fmt::err();
-        char* out = buf_ + len_;
-        const char* in = s.data();
-        if (n > 16 && n <= 32) {  // two overlapping 16-byte moves
-            quon::mem::copy(out, in, 16);
-            quon::mem::copy(out + n - 16, in + n - 16, 16);
-        } else if (n >= 8 && n <= 16) {  // two overlapping 8-byte moves
-            quon::mem::copy(out, in, 8);
-            quon::mem::copy(out + n - 8, in + n - 8, 8);
-        } else if (n >= 4 && n < 8) {
-            quon::mem::copy(out, in, 4);
-            quon::mem::copy(out + n - 4, in + n - 4, 4);
-        } else if (n < 4) {
-            for (usize i = 0; i < n; ++i) out[i] = in[i];
-        } else {
-            quon::mem::copy(out, in, n);
-        }
-        len_ += n;
-        return quon::fmt::ok();
-    }
-    void clear() { len_ = 0; }
-    const char* data() const { return buf_; }
-
-private:
-    char buf_[64];
-    usize len_ = 0;
-};
+// The sink is the library's own fixed-size buffer, which lends its spare
+// room, so the digits are stored once, in place: the equivalent of {fmt}
+// writing through a char pointer.
+using FixedBuffer = quon::fmt::FixedBuffer<64>;
 
 constexpr usize kCount = 1024;
 
@@ -82,7 +51,7 @@ void run_quon(benchmark::State& state) {
     for (auto _ : state) {
         out.clear();
         (void)quon::fmt::write(out, quon::fmt::format_args<"{}">(values[i++ % kCount]));
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(out.as_str().data());
     }
 }
 

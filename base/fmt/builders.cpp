@@ -54,8 +54,8 @@ DebugStruct& DebugStruct::field_erased(str name, const void* value, FmtFn debug)
                 if (debug(value, nested).is_err()) return err();
                 return pad.write_str(",\n");
             }
-            if (fmt_->write_str(has_fields_ ? str(", ") : str(" { ")).is_err()) return err();
-            if (fmt_->write_str(name).is_err() || fmt_->write_str(": ").is_err()) return err();
+            if (write_joined(fmt_->output(), has_fields_ ? str(", ") : str(" { "), name, str(": ")).is_err())
+                return err();
             return debug(value, *fmt_);
         }();
     }

@@ -96,14 +96,25 @@ template <class E>
     return write_piece(output, text, p.head.tail_len);
 }
 
+// A program that is one placeholder with default settings and no text
+// ("{}", "{:?}"): the argument alone, without the loop.
+[[gnu::noinline]] Result write_single(Write& output, const ArgumentV1& arg) {
+    Formatter f(output);
+    return arg.call(f);
+}
+
 }  // namespace
 
 // Each form has a loop of its own, reached by a tail call, so that each is
 // compiled with the registers to itself.
 Result write(Write& output, const Arguments& arguments) {
     if (const void* program = arguments.program_) [[likely]] {
-        if ((tmpl::program_flags(program) & tmpl::Wide) == 0) [[likely]]
+        if ((tmpl::program_flags(program) & tmpl::Wide) == 0) [[likely]] {
+            const auto& head = *static_cast<const tmpl::CompactHead*>(program);
+            if (head.flags == 0 && head.step_count == 1 && head.literal_len == 0)
+                return write_single(output, arguments.args_[0]);
             return write_program<tmpl::Compact>(output, program, arguments.args_);
+        }
         return write_program<tmpl::WideEncoding>(output, program, arguments.args_);
     }
     const Arguments::Lists& l = arguments.lists_;

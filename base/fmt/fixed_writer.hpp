@@ -37,6 +37,11 @@ public:
         return write_cut(s);
     }
 
+    // Spare room while nothing has been cut; the bytes of the buffer past
+    // the text are not part of it and may hold anything.
+    char* reserve(usize n) override { return n <= cap_ - len_ && !truncated_ ? buf_ + len_ : nullptr; }
+    void commit(usize n) override { len_ += n; }
+
     // The text written so far: whole pieces and, after a truncation, the
     // part of the last piece that fitted.
     str as_str() const { return str::from_utf8_unchecked(buf_, len_); }

@@ -102,27 +102,72 @@ Kind kind_of(F v) {
 // shortest digits written straight into one buffer, byte for byte what the
 // parts of to_shortest_exp_str and to_shortest_str would write.
 
-// d[.ddd]e[-]x, at most 1 + 1 + 1 + 16 + 2 + 3 bytes. The digit block is
-// stored where its first significant digit lands just after the sign; that
-// digit then moves one place left and the point takes its place, so every
-// byte is stored once from registers.
+// The significand's digits without their leading zeros: its first
+// significant digit and the ones after it, in memory order. For f64 the
+// block is made from the significand as it is (its divisions need not wait
+// for the digit count) and then shifted past the leading zeros in
+// registers.
+struct LeadingDigits {
+    u8 first;
+    u128 rest;  // the digits after the first, as many as the block holds
+    u32 digits;  // significant digits, trailing zeros excluded
+    u32 n;       // digits of the significand
+};
+template <class F>
+inline LeadingDigits leading_digits(u64 sig) {
+    namespace detail = schubfach::detail;
+    constexpr u32 W = detail::BLOCK_WIDTH<F>;
+    LeadingDigits d;
+    if constexpr (W == 9) {
+        // f32: the significand scaled to nine digits first measured faster
+        // (one 32-bit block, and the scaling multiply is short).
+        const u32 n = detail::digit_count(sig);
+        const detail::Block t = detail::block_of<F>(sig * detail::POW10_U64[W - n]);
+        d.first = t.first;
+        d.rest = t.a;
+        d.digits = W - t.zeros;
+        d.n = n;
+    } else {
+        const detail::Block t = detail::block_of<F>(sig);
+        // The block's bytes after its first, and the count of leading zeros.
+        const u128 words = static_cast<u128>(t.a) | static_cast<u128>(t.b) << 64;
+        const u32 lead = W - t.n;
+        // With L leading zeros the first digit is byte L - 1 of the words.
+        const u128 shifted = words >> (lead == 0 ? 0 : 8 * (lead - 1));
+        d.first = lead == 0 ? t.first : static_cast<u8>(shifted);
+        d.rest = lead == 0 ? words : shifted >> 8;
+        d.digits = t.n - t.zeros;
+        d.n = t.n;
+    }
+    return d;
+}
+
+// d[.ddd]e[-]x, at most 1 + 1 + 1 + 16 + 2 + 3 bytes, rendered in place
+// when the sink lends room (the stores reach at most 32 bytes from the
+// start), else on the stack. Every byte is stored once from registers.
 template <class F>
 Result direct_exponential(Formatter& f, F v, bool negative, bool plus, bool upper) {
     namespace detail = schubfach::detail;
+    constexpr u32 W = detail::BLOCK_WIDTH<F>;
+    constexpr usize ROOM = 32;
     const schubfach::Decimal d = detail::decimal_of(v);
-    const detail::Block t = detail::block_of<F>(d.significand);
-    // The block's leading zeros may fall before the text: room for them.
-    constexpr usize LEAD = detail::BLOCK_WIDTH<F>;
-    u8 space[LEAD + 32];
-    // out[0]: the sign, if any; out[1]: the first digit; out[2]: the point.
-    u8* out = space + LEAD;
-    detail::store<F>(t, out + 2 - (detail::BLOCK_WIDTH<F> - t.n));
-    out[1] = out[2];
-    out[2] = '.';
-    out[0] = negative ? '-' : '+';  // after the block, which may cover it
-    const usize start = (negative || plus) ? 0 : 1;
-    const u32 digits = t.n - t.zeros;
-    usize len = digits > 1 ? digits + 2 : 2;
+    const LeadingDigits t = leading_digits<F>(d.significand);
+    char* const lent = f.reserve(ROOM);
+    u8 local[ROOM];
+    u8* const out = lent != nullptr ? reinterpret_cast<u8*>(lent) : local;
+    out[0] = negative ? '-' : '+';
+    usize len = (negative || plus) ? 1 : 0;
+    // The first digit, the point, then the other digits over the point's
+    // right; only `digits` of them count.
+    out[len] = t.first;
+    out[len + 1] = '.';
+    const u64 low = static_cast<u64>(t.rest);
+    __builtin_memcpy(out + len + 2, &low, 8);
+    if constexpr (W == 17) {
+        const u64 high = static_cast<u64>(t.rest >> 64);
+        __builtin_memcpy(out + len + 10, &high, 8);
+    }
+    len += t.digits > 1 ? t.digits + 1 : 1;
     out[len++] = upper ? 'E' : 'e';
     i32 x = d.exponent + static_cast<i32>(t.n) - 1;  // -324 ... 308
     if (x < 0) {
@@ -142,7 +187,11 @@ Result direct_exponential(Formatter& f, F v, bool negative, bool plus, bool uppe
     } else {
         out[len++] = static_cast<u8>('0' + e);
     }
-    return f.write_str(str::from_utf8_unchecked(out + start, len - start));
+    if (lent != nullptr) {
+        f.commit(len);
+        return ok();
+    }
+    return f.write_str(str::from_utf8_unchecked(local, len));
 }
 
 // Digits on both sides of the point, ddd.ddd, with no fractional zeros to

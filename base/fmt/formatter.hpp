@@ -31,6 +31,9 @@ public:
     Result write_char(char32_t c) override { return out_->write_char(c); }
     // A nested template, formatted with fresh default settings.
     Result write_fmt(const Arguments& arguments) override { return write(*out_, arguments); }
+    // The output's spare room, unpadded like the writes above.
+    char* reserve(usize n) override { return out_->reserve(n); }
+    void commit(usize n) override { out_->commit(n); }
 
     // Writes `text` honouring precision (a cut after that many characters),
     // width, fill and alignment (default Left).

@@ -52,6 +52,11 @@ inline constexpr usize DEC_BUF_LEN = 39;
 Result fmt_u64(u64 magnitude, bool is_nonnegative, Formatter& f);
 Result fmt_u128(u128 magnitude, bool is_nonnegative, Formatter& f);
 
+// The text `fmt_u64` writes without a width or `sign_plus`: "-" when not
+// nonnegative, then the digits, stored at `out` (room for 21 bytes, all of
+// which may be written). Returns its length.
+usize write_u64_text(u64 magnitude, bool is_nonnegative, char* out);
+
 // Writes the decimal digits of `n` into `buf` just before `*curr` and moves
 // `*curr` back to the first digit. Requires room for 20 digits: panics with
 // "assertion failed: *curr > 19" otherwise.

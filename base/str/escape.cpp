@@ -82,6 +82,11 @@ Result write_escapes(const Inner& inner, Formatter& f) {
 }  // namespace
 
 Result Impl<str, Debug>::fmt(const str& s, Formatter& f) {
+    // A text without anything to escape goes out with its quotes in one go.
+    const u8* const b = s.bytes();
+    usize plain = 0;
+    while (plain < s.len() && text::debug_verbatim(b[plain])) ++plain;
+    if (plain == s.len()) return write_joined(f.output(), str("\""), s, str("\""));
     if (Result r = f.write_char(U'"'); r.is_err()) return r;
     if (Result r = text::write_debug_escaped(s, f); r.is_err()) return r;
     return f.write_char(U'"');

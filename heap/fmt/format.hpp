@@ -8,6 +8,7 @@
 
 #include "base/fmt/arguments.hpp"
 #include "base/fmt/format_args.hpp"
+#include "base/fmt/num.hpp"
 #include "base/fmt/template.hpp"
 #include "heap/string/string.hpp"
 
@@ -33,13 +34,67 @@ inline constexpr usize FORMAT_MIN_CAPACITY = 32;
 // Error" (a `String` sink itself never fails).
 String format(const Arguments& arguments);
 
+// `format` of a template that is one placeholder with default settings and
+// no text ("{}", "{:?}"): the same string, capacity included, without the
+// walk of the template.
+String format_single(const ArgumentV1& argument);
+// The same for an integer of at most 64 bits given by its magnitude and
+// sign, formatted with `Display` (or `Debug`, the same text without
+// settings): its digits are stored straight into the new string.
+String format_decimal(u64 magnitude, bool is_nonnegative);
+
+namespace tmpl {
+
+// Whether the compiled template S is one placeholder with default settings
+// and no text.
+template <FixedString S>
+constexpr bool is_single_placeholder();
+
+// Whether `format<S>` of a T is `format_decimal`: one plain placeholder,
+// Display or Debug, of an integer of at most 64 bits.
+template <FixedString S, class T>
+constexpr bool is_single_decimal() {
+    if constexpr (!Integer<T>) {
+        return false;
+    } else if constexpr (int_fmt::is_wide<T>) {
+        return false;
+    } else if constexpr (!is_single_placeholder<S>()) {
+        return false;
+    } else {
+        constexpr Iface iface = Compiled<S>::layout.slots[0].iface;
+        return iface == Iface::Display || iface == Iface::Debug;
+    }
+}
+
+template <FixedString S>
+constexpr bool is_single_placeholder() {
+    using C = Compiled<S>;
+    if constexpr (!C::ok || C::layout.wide) {
+        return false;
+    } else {
+        return C::slot_count == 1 && C::program.head.flags == 0 && C::program.head.step_count == 1 &&
+               C::program.head.literal_len == 0;
+    }
+}
+
+}  // namespace tmpl
+
 }  // namespace quon::fmt
 
 namespace quon {
 
 template <fmt::FixedString S, class... Ts>
 String format(const Ts&... values) {
-    return fmt::format(fmt::format_args<S>(values...));
+    if constexpr (sizeof...(Ts) == 1 && (fmt::tmpl::is_single_decimal<S, Ts>() && ...)) {
+        (void)fmt::format_args<S>(values...);  // checks the argument against the template
+        return (fmt::format_decimal(fmt::int_fmt::magnitude<u64>(values), fmt::int_fmt::is_nonnegative(values)), ...);
+    } else if constexpr (fmt::tmpl::is_single_placeholder<S>()) {
+        // The pack still checks the argument against the template; it lives
+        // to the end of this one expression.
+        return fmt::format_single(fmt::format_args<S>(values...).get().args().data()[0]);
+    } else {
+        return fmt::format(fmt::format_args<S>(values...));
+    }
 }
 
 }  // namespace quon

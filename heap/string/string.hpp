@@ -201,8 +201,26 @@ public:
         return fmt::ok();
     }
     fmt::Result write_char(char32_t c) override {
-        target_->push(c);
+        Vec<u8>& bytes = target_->as_mut_vec();
+        if (c < 0x80 && bytes.len() < bytes.capacity()) [[likely]] {
+            bytes.data()[bytes.len()] = static_cast<u8>(c);
+            bytes.set_len(bytes.len() + 1);
+        } else {
+            target_->push(c);
+        }
         return fmt::ok();
+    }
+    // The string's spare capacity; a request that needs the buffer to grow
+    // is refused, so that a short number never causes a reallocation of its
+    // own (the write that follows grows the string as any append would).
+    char* reserve(usize n) override {
+        Vec<u8>& bytes = target_->as_mut_vec();
+        if (n > bytes.capacity() - bytes.len()) return nullptr;
+        return reinterpret_cast<char*>(bytes.data() + bytes.len());
+    }
+    void commit(usize n) override {
+        Vec<u8>& bytes = target_->as_mut_vec();
+        bytes.set_len(bytes.len() + n);
     }
 
 private:

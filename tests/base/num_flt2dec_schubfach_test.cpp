@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -29,6 +30,7 @@
 #include "base/num/flt2dec/flt2dec.hpp"
 #include "base/num/flt2dec/strategy/grisu.hpp"
 #include "base/num/flt2dec/strategy/schubfach.hpp"
+#include "base/num/ascii_digits.hpp"
 #include "support/long_tests.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -73,6 +75,34 @@ int compare(u64 ahi, u64 alo, u32 a3, i32 a2, i32 a10, u64 bhi, u64 blo, i32 b2,
     a_twos -= m2, b_twos -= m2, a_fives -= m5, b_fives -= m5;
     const Big32x40 x = big(ahi, alo, a3, a_twos, a_fives), y = big(bhi, blo, 0, b_twos, b_fives);
     return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+// The eight-digit blocks the digit writer is made of, against digits peeled
+// off one division at a time: every value below 10^8 on a stride of 7 (13
+// under the sanitizers), every value near a multiple of 10^4, and all of
+// them under QUON_LONG_TESTS=1.
+TEST(Schubfach, EightDigitBlocks) {
+    using quon::num::eight_digits;
+    auto check = [](quon::u32 x) {
+        char want[8];
+        for (quon::u32 i = 8, y = x; i-- > 0; y /= 10) want[i] = static_cast<char>('0' + y % 10);
+        const quon::u64 got = eight_digits(x);
+        if (std::memcmp(&got, want, 8) != 0) {
+            ADD_FAILURE() << x << ": " << std::string(reinterpret_cast<const char*>(&got), 8);
+            return false;
+        }
+        return true;
+    };
+#if defined(QUON_TEST_SANITIZED)
+    const quon::u32 stride = quon::test::long_tests() ? 1 : 13;
+#else
+    const quon::u32 stride = quon::test::long_tests() ? 1 : 7;
+#endif
+    for (quon::u32 x = 0; x < 100000000; x += stride)
+        if (!check(x)) return;
+    for (quon::u32 hi = 0; hi < 10000; ++hi)
+        for (quon::u32 lo : {0u, 1u, 99u, 100u, 9899u, 9900u, 9999u})
+            if (!check(hi * 10000 + lo)) return;
 }
 
 TEST(Schubfach, ExponentFunctionsAreExact) {

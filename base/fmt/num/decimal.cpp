@@ -6,6 +6,7 @@
 #include "base/fmt/num/digit_pairs.hpp"
 #include "base/fmt/num/div128.hpp"
 #include "base/fmt/num/integral.hpp"
+#include "base/num/ascii_digits.hpp"
 #include "base/panicking/assert.hpp"
 
 namespace quon::fmt::int_fmt {
@@ -48,14 +49,11 @@ inline char* write_head(u32 n, char* p) {
     return p;
 }
 
-}  // namespace
-
-Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
-    char buf[DEC_BUF_LEN];
-    char* const end = buf + DEC_BUF_LEN;
-    char* p = end;
-    // Four digits per division by 10000 while n >= 10000; once the value
-    // fits 32 bits the divisions run on 32-bit quantities.
+// Writes the digits of n in front of `p` (the steps of the decimal routine:
+// four digits per division by 10000, the last group without leading zeros)
+// and returns the new cursor.
+inline char* write_decimal(u64 n, char* p) {
+    // Once the value fits 32 bits the divisions run on 32-bit quantities.
     while (n > 0xFFFF'FFFFu) {
         const u64 q = n / TEN_POW_4;
         p -= 4;
@@ -69,8 +67,95 @@ Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
         write_4(p, m - q * 10000);
         m = q;
     }
-    p = write_head(m, p);
+    return write_head(m, p);
+}
+
+constexpr u64 POW10[20] = {1ull,
+                           10ull,
+                           100ull,
+                           1000ull,
+                           10000ull,
+                           100000ull,
+                           1000000ull,
+                           10000000ull,
+                           100000000ull,
+                           1000000000ull,
+                           10000000000ull,
+                           100000000000ull,
+                           1000000000000ull,
+                           10000000000000ull,
+                           100000000000000ull,
+                           1000000000000000ull,
+                           10000000000000000ull,
+                           100000000000000000ull,
+                           1000000000000000000ull,
+                           10000000000000000000ull};
+
+// Number of decimal digits of n (1 for zero), without a branch:
+// floor(log10(2) * bits) is the count or one less.
+inline usize decimal_len(u64 n) {
+    const u64 m = n | 1;  // zero has the one digit of 1
+    const u32 bits = 64 - static_cast<u32>(__builtin_clzll(m));
+    const u32 t = (bits * 1233) >> 12;
+    return t + static_cast<usize>(m >= POW10[t]);
+}
+
+// The d = decimal_len(n) digits of n at out[0, d), built as blocks of
+// eight in registers and stored whole, without a loop: a block's leading
+// zeros are shifted out, or overwritten by the block before it. Stores up
+// to out[max(d, 8)); the bytes past the digits are scratch.
+inline void write_decimal_blocks(u64 n, usize d, char* out) {
+    auto store = [](char* at, u64 text) { mem::copy(at, &text, 8); };
+    if (d <= 8) {
+        store(out, num::eight_digits(static_cast<u32>(n)) >> (8 * (8 - d)));
+        return;
+    }
+    const u32 low = static_cast<u32>(n % TEN_POW_8);
+    const u64 high = n / TEN_POW_8;
+    if (d <= 16) {
+        store(out, num::eight_digits(static_cast<u32>(high)) >> (8 * (16 - d)));
+    } else {
+        // At most 4 digits above the 16 low ones: 2^64 < 1.9 * 10^19.
+        store(out, num::eight_digits(static_cast<u32>(high / TEN_POW_8)) >> (8 * (24 - d)));
+        store(out + d - 16, num::eight_digits(static_cast<u32>(high % TEN_POW_8)));
+    }
+    store(out + d - 8, num::eight_digits(low));
+}
+
+// The digits on the stack, handed to the padding (or to a sink that lends
+// no room). Out of line, so that the path in place needs no buffer.
+[[gnu::noinline]] Result fmt_u64_on_stack(u64 n, bool is_nonnegative, Formatter& f) {
+    char buf[DEC_BUF_LEN];
+    char* const p = write_decimal(n, buf + DEC_BUF_LEN);
     return write_integral(f, is_nonnegative, "", buf, static_cast<usize>(p - buf), DEC_BUF_LEN);
+}
+
+}  // namespace
+
+Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
+    // Without a width the text is the sign, if any, and the digits; a sink
+    // that lends room gets them in place.
+    if (f.width().is_none()) [[likely]] {
+        const usize sign = static_cast<usize>(!is_nonnegative || f.sign_plus());
+        const usize digits = decimal_len(n);
+        const usize len = sign + digits;
+        // The block stores reach at least 8 bytes past the sign.
+        if (char* room = f.reserve(sign + (digits > 8 ? digits : 8))) {
+            room[0] = is_nonnegative ? '+' : '-';  // overwritten by a digit when unsigned
+            write_decimal_blocks(n, digits, room + sign);
+            f.commit(len);
+            return ok();
+        }
+    }
+    return fmt_u64_on_stack(n, is_nonnegative, f);
+}
+
+usize write_u64_text(u64 n, bool is_nonnegative, char* out) {
+    const usize sign = static_cast<usize>(!is_nonnegative);
+    const usize digits = decimal_len(n);
+    out[0] = '-';  // overwritten by a digit when nonnegative
+    write_decimal_blocks(n, digits, out + sign);
+    return sign + digits;
 }
 
 void parse_u64_into(u64 n, char* buf, usize* curr) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/core/types.hpp"
+#include "base/num/ascii_digits.hpp"
 #include "base/num/flt2dec/decoder.hpp"
 #include "base/num/flt2dec/strategy/schubfach.hpp"
 
@@ -175,12 +176,7 @@ inline u64 pair(u32 x) {
     return p;
 }
 
-// The eight ASCII digits of x < 10^8 with leading zeros, the most
-// significant in the lowest byte (the order they have in memory).
-inline u64 eight_digits(u32 x) {
-    const u32 high = x / 10000, low = x % 10000;
-    return pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
-}
+using num::eight_digits;
 
 constexpr u64 ASCII_ZEROS = 0x3030303030303030ull;
 
