@@ -4,6 +4,7 @@
 
 #include "base/fmt/basic_impls.hpp"
 #include "base/fmt/builders.hpp"
+#include "base/slice/slice_debug.hpp"
 #include "hosted/backtrace/print_fmt.hpp"
 #include "hosted/env/dirs.hpp"
 #include "hosted/env/vars.hpp"
@@ -221,6 +222,11 @@ Result Impl<backtrace::BacktraceSymbol, Debug>::fmt(const backtrace::BacktraceSy
 Result Impl<backtrace::BytesOrWide, Debug>::fmt(const backtrace::BytesOrWide& b, Formatter& f) {
     if (b.kind == backtrace::BytesOrWide::Kind::Wide) return f.debug_tuple("Wide").field(b.wide).finish();
     return f.debug_tuple("Bytes").field(b.bytes).finish();
+}
+
+Result Impl<backtrace::BytesOrWideString, Debug>::fmt(const backtrace::BytesOrWideString& s, Formatter& f) {
+    if (s.kind == backtrace::BytesOrWideString::Kind::Wide) return f.debug_tuple("Wide").field(s.wide).finish();
+    return f.debug_tuple("Bytes").field(s.bytes).finish();
 }
 
 }  // namespace quon::fmt

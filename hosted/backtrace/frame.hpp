@@ -51,9 +51,18 @@ sys::unix::unwind::ReasonCode trace_fn(sys::unix::unwind::Context* context, void
 
 }  // namespace quon::backtrace
 
+namespace quon::backtrace {
+struct BytesOrWideString;
+}  // namespace quon::backtrace
+
 namespace quon::fmt {
 template <>
 struct Impl<backtrace::Frame, Debug> {
     static Result fmt(const backtrace::Frame& frame, Formatter& f);
+};
+// `Bytes([..])` or `Wide([..])`: the kind around the data.
+template <>
+struct Impl<backtrace::BytesOrWideString, Debug> {
+    static Result fmt(const backtrace::BytesOrWideString& s, Formatter& f);
 };
 }  // namespace quon::fmt
