@@ -16,6 +16,9 @@ namespace quon::backtrace {
 
 namespace {
 
+// The frames a capture makes room for before walking.
+constexpr usize CAPTURE_CAPACITY = 64;
+
 // 0 = not read yet, 1 = disabled, 2 = enabled.
 constinit std::atomic<usize> ENABLED{0};
 
@@ -32,8 +35,9 @@ class Collector final : public FrameVisitor {
 public:
     explicit Collector(usize entry) : entry_(entry) {}
     bool visit(const Frame& frame) override {
-        frames.push(BacktraceFrame{frame.clone(), Vec<BacktraceSymbol>()});
-        if (actual_start.is_none() && frame.symbol_address() == entry_) actual_start = Some(frames.len());
+        const Frame cloned = frame.clone();
+        frames.push(BacktraceFrame{cloned, Vec<BacktraceSymbol>()});
+        if (actual_start.is_none() && cloned.symbol_address() == entry_) actual_start = Some(frames.len());
         return true;
     }
     Vec<BacktraceFrame> frames;
@@ -108,6 +112,8 @@ Backtrace Backtrace::force_capture() { return create(reinterpret_cast<usize>(&Ba
 
 Backtrace Backtrace::create(usize entry) {
     Collector collector(entry);
+    // Most stacks fit without growing.
+    collector.frames.reserve(CAPTURE_CAPACITY);
     {
         const sys_common::backtrace::LockGuard guard = sys_common::backtrace::lock();
         trace_unsynchronized(collector);

@@ -21,7 +21,7 @@ public:
     // not know it).
     [[nodiscard]] usize symbol_address() const;
     // A recorded copy that outlives the walk.
-    [[nodiscard]] Frame clone() const { return cloned(ip(), sp(), symbol_address()); }
+    [[nodiscard]] Frame clone() const;
 
 private:
     Frame(sys::unix::unwind::Context* context, usize ip, usize sp, usize symbol_address)
