@@ -375,8 +375,14 @@ struct Named final : symbolize::SymbolSink {
 // package) gives file and line inside it. Required in CI; elsewhere the
 // package may be missing.
 TEST(SymbolizeSystemCompanion, AddressInsideTheCLibraryHasFileAndLine) {
+    // The C library's own definition (a sanitizer may put one of its own
+    // in front of it in the program).
+    void* libc = ::dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(libc, nullptr);
+    void* fgets_in_libc = ::dlsym(libc, "fgets");
+    ::dlclose(libc);
     Dl_info info{};
-    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::fgets), &info), 0);
+    ASSERT_NE(::dladdr(fgets_in_libc, &info), 0);
     const std::vector<u8> bytes = read_file(info.dli_fname);
     Option<symbolize::elf::Object> o = symbolize::elf::Object::parse(Slice<const u8>(bytes.data(), bytes.size()));
     ASSERT_TRUE(o.is_some());
