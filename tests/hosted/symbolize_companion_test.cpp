@@ -218,7 +218,11 @@ TEST_F(SymbolizeCompanion, CompressedSectionsDecompressToTheOriginalBytes) {
         SCOPED_TRACE(name);
         const symbolize::elf::Section* s = packed.value().find_section(str::from_c_str(name));
         const symbolize::elf::Section* p = plain.value().find_section(str::from_c_str(name));
-        ASSERT_TRUE(s != nullptr && p != nullptr);
+        if (p == nullptr) {  // not every compiler writes every section
+            EXPECT_EQ(s, nullptr);
+            continue;
+        }
+        ASSERT_NE(s, nullptr);
         if ((s->flags & 0x800) != 0) ++compressed;
         Option<Slice<const u8>> got = symbolize::elf::section_contents(packed.value(), *s, stash);
         Option<Slice<const u8>> want = plain.value().section_data(*p);
