@@ -2,16 +2,12 @@
 
 #include "base/slice/sort.hpp"
 #include "hosted/symbolize/cursor.hpp"
+#include "hosted/symbolize/dwarf_constants.hpp"
 
 namespace quon::symbolize::dwarf {
 
 namespace {
 
-constexpr u64 DW_FORM_block = 0x09, DW_FORM_block1 = 0x0a, DW_FORM_data1 = 0x0b, DW_FORM_data2 = 0x05,
-              DW_FORM_data4 = 0x06, DW_FORM_data8 = 0x07, DW_FORM_data16 = 0x1e, DW_FORM_string = 0x08,
-              DW_FORM_strp = 0x0e, DW_FORM_line_strp = 0x1f, DW_FORM_udata = 0x0f, DW_FORM_sdata = 0x0d,
-              DW_FORM_strx = 0x1a, DW_FORM_strx1 = 0x25, DW_FORM_strx2 = 0x26, DW_FORM_strx3 = 0x27,
-              DW_FORM_strx4 = 0x28;
 constexpr u64 DW_LNCT_path = 1, DW_LNCT_directory_index = 2;
 constexpr u32 NO_FILE = ~u32{0};
 // Bounds on what one unit may declare; real tables stay far below.
@@ -19,16 +15,18 @@ constexpr u64 MAX_ENTRIES = 1 << 20;
 constexpr u64 MAX_FORMATS = 16;
 
 Slice<const u8> string_at(Slice<const u8> section, u64 offset) {
+    if (offset >= section.len()) return {};
     Cursor c(section);
-    c.seek(offset > section.len() ? section.len() + 1 : static_cast<usize>(offset));
-    if (c.failed()) return {};
+    c.seek(static_cast<usize>(offset));
     return c.c_string();
 }
+
+bool absolute(Slice<const u8> path) { return path.len() != 0 && path[0] == '/'; }
 
 // One attribute of a version-5 directory or file entry. Strings are
 // returned through `text`; numbers through `number`. False: a form this
 // reader cannot skip (the unit is then abandoned).
-bool read_form(Cursor& c, u64 form, bool offset64, const LineSections& s, Slice<const u8>& text, u64& number) {
+bool read_entry_form(Cursor& c, u64 form, bool offset64, const LineSections& s, Slice<const u8>& text, u64& number) {
     switch (form) {
         case DW_FORM_string:
             text = c.c_string();
@@ -67,9 +65,11 @@ bool read_form(Cursor& c, u64 form, bool offset64, const LineSections& s, Slice<
         case DW_FORM_data16:
             c.skip(16);
             return true;
-        case DW_FORM_block:
-            c.skip(static_cast<usize>(c.uleb()));
+        case DW_FORM_block: {
+            const u64 length = c.uleb();
+            c.skip(length > c.remaining() ? c.remaining() + 1 : static_cast<usize>(length));
             return true;
+        }
         case DW_FORM_block1:
             c.skip(c.u8_());
             return true;
@@ -78,119 +78,144 @@ bool read_form(Cursor& c, u64 form, bool offset64, const LineSections& s, Slice<
     }
 }
 
-}  // namespace
-
-void LineTable::parse() {
-    parsed_ = true;
-    Cursor c(sections_.debug_line);
-    while (c.remaining() >= 4) {
-        u64 length = c.u32_le();
-        bool offset64 = false;
-        if (length == 0xffffffff) {
-            length = c.u64_le();
-            offset64 = true;
-        } else if (length >= 0xfffffff0) {
-            break;
-        }
-        if (c.failed() || length > c.remaining()) break;
-        parse_unit(c.bytes(static_cast<usize>(length)), offset64);
+// The unit that starts at `offset` of .debug_line, without its length.
+bool unit_at(Slice<const u8> section, u64 offset, Slice<const u8>& unit, bool& offset64) {
+    if (offset >= section.len()) return false;
+    Cursor c(section);
+    c.seek(static_cast<usize>(offset));
+    u64 length = c.u32_le();
+    offset64 = false;
+    if (length == 0xffffffff) {
+        length = c.u64_le();
+        offset64 = true;
+    } else if (length >= 0xfffffff0) {
+        return false;
     }
-    slice::sort_unstable_by(sequences_.as_mut_slice(),
-                            [](const Sequence& a, const Sequence& b) { return a.start < b.start; });
+    if (c.failed() || length > c.remaining()) return false;
+    unit = c.bytes(static_cast<usize>(length));
+    return true;
 }
 
-void LineTable::parse_unit(Slice<const u8> unit, bool offset64) {
+}  // namespace
+
+UnitLines UnitLines::parse(const LineSections& sections, u64 offset, Slice<const u8> comp_dir) {
+    UnitLines lines;
+    Slice<const u8> unit;
+    bool offset64 = false;
+    if (!unit_at(sections.debug_line, offset, unit, offset64)) return lines;
+    if (!lines.decode(sections, unit, offset64, comp_dir)) return UnitLines();
+    slice::sort_unstable_by(lines.sequences_.as_mut_slice(),
+                            [](const Sequence& a, const Sequence& b) { return a.start < b.start; });
+    return lines;
+}
+
+// A directory as the reference tools show it: absolute as written, else
+// below `base` (the compilation directory).
+void UnitLines::add_directory(Slice<const u8> raw, Slice<const u8> base) {
+    const usize start = paths_.len();
+    if (!absolute(raw) && base.len() != 0) {
+        paths_.extend_from_slice(base);
+        if (raw.len() != 0 && base[base.len() - 1] != '/') paths_.push('/');
+    }
+    paths_.extend_from_slice(raw);
+    directories_.push(Span{start, paths_.len() - start});
+}
+
+bool UnitLines::decode(const LineSections& sections, Slice<const u8> unit, bool offset64, Slice<const u8> comp_dir) {
     Cursor c(unit);
     const u16 version = c.u16_le();
-    if (version < 2 || version > 5) return;
+    if (version < 2 || version > 5) return false;
     u8 address_size = 8;
     if (version >= 5) {
         address_size = c.u8_();
         c.skip(1);  // segment selector size
     }
     const u64 header_length = offset64 ? c.u64_le() : c.u32_le();
-    const usize program_start = c.position() + static_cast<usize>(header_length > unit.len() ? unit.len() : header_length);
-    if (header_length > c.remaining()) return;
+    if (c.failed() || header_length > c.remaining()) return false;
+    const usize program_start = c.position() + static_cast<usize>(header_length);
     const u8 min_inst = c.u8_();
     if (version >= 4) c.skip(1);  // operations per instruction: one on this target
-    const bool default_is_stmt = c.u8_() != 0;
-    (void)default_is_stmt;
+    (void)c.u8_();                // default_is_stmt: every row is kept
     const i8 line_base = static_cast<i8>(c.u8_());
     const u8 line_range = c.u8_();
     const u8 opcode_base = c.u8_();
-    if (c.failed() || line_range == 0 || opcode_base == 0) return;
+    if (c.failed() || line_range == 0 || opcode_base == 0) return false;
     const Slice<const u8> standard_lengths = c.bytes(opcode_base - 1);
 
-    const usize file_base = files_.len();
-    Vec<Slice<const u8>> directories;
+    // The directory and file tables. Raw directories first: version 5's
+    // directory 0 may stand in for an unknown compilation directory.
+    Vec<Slice<const u8>> raw_directories;
     if (version < 5) {
-        directories.push(Slice<const u8>());  // index 0: the unit's directory, unknown here
+        raw_directories.push(comp_dir);  // directory 0: the unit's own
         for (;;) {
             const Slice<const u8> d = c.c_string();
             if (c.failed() || d.len() == 0) break;
-            directories.push(d);
+            raw_directories.push(d);
         }
-        files_.push(File{{}, {}});  // index 0 is unused before version 5
+        files_.push(File{{}, NO_DIRECTORY});  // index 0 names no file before version 5
         for (;;) {
             const Slice<const u8> name = c.c_string();
             if (c.failed() || name.len() == 0) break;
             const u64 dir = c.uleb();
-            (void)c.uleb();
-            (void)c.uleb();
-            files_.push(File{name, dir < directories.len() ? directories[static_cast<usize>(dir)] : Slice<const u8>()});
+            (void)c.uleb();  // modification time
+            (void)c.uleb();  // length
+            files_.push(File{name, dir < MAX_ENTRIES ? static_cast<usize>(dir) : NO_DIRECTORY});
         }
     } else {
         for (int table = 0; table < 2; ++table) {
             const u8 format_count = c.u8_();
-            if (format_count > MAX_FORMATS) return files_.truncate(file_base);
+            if (format_count > MAX_FORMATS) return false;
             u64 formats[2 * MAX_FORMATS];
             for (u8 i = 0; i < format_count; ++i) {
                 formats[2 * i] = c.uleb();
                 formats[2 * i + 1] = c.uleb();
             }
             const u64 count = c.uleb();
-            if (c.failed() || count > MAX_ENTRIES) return files_.truncate(file_base);
+            if (c.failed() || count > MAX_ENTRIES) return false;
             for (u64 e = 0; e < count && !c.failed(); ++e) {
                 Slice<const u8> path;
                 u64 dir = 0;
                 for (u8 i = 0; i < format_count; ++i) {
                     Slice<const u8> text;
                     u64 number = 0;
-                    if (!read_form(c, formats[2 * i + 1], offset64, sections_, text, number))
-                        return files_.truncate(file_base);
+                    if (!read_entry_form(c, formats[2 * i + 1], offset64, sections, text, number)) return false;
                     if (formats[2 * i] == DW_LNCT_path) path = text;
                     if (formats[2 * i] == DW_LNCT_directory_index) dir = number;
                 }
                 if (table == 0) {
-                    directories.push(path);
+                    raw_directories.push(path);
                 } else {
-                    files_.push(
-                        File{path, dir < directories.len() ? directories[static_cast<usize>(dir)] : Slice<const u8>()});
+                    files_.push(File{path, dir < MAX_ENTRIES ? static_cast<usize>(dir) : NO_DIRECTORY});
                 }
             }
         }
     }
-    if (c.failed()) return files_.truncate(file_base);
-    const usize file_count = files_.len() - file_base;
+    if (c.failed()) return false;
+    // Directory 0 stands as written (it is the compilation directory); the
+    // others are joined to the compilation directory when relative.
+    const Slice<const u8> base =
+        comp_dir.len() != 0 || raw_directories.len() == 0 ? comp_dir : raw_directories[0];
+    for (usize i = 0; i < raw_directories.len(); ++i) {
+        if (i == 0 && version >= 5) {
+            add_directory(raw_directories[0], absolute(raw_directories[0]) ? Slice<const u8>() : comp_dir);
+        } else {
+            add_directory(raw_directories[i], i == 0 ? Slice<const u8>() : base);
+        }
+    }
+    for (File& f : files_)
+        if (f.directory >= directories_.len()) f.directory = NO_DIRECTORY;
+    const usize file_count = files_.len();
 
     // The line-number program.
     c.seek(program_start);
-    const usize rows_before = rows_.len();
-    const usize sequences_before = sequences_.len();
     u64 address = 0;
     u64 file = 1;
     u64 line = 1;
     u64 column = 0;
-    usize sequence_first = rows_.len();
+    usize sequence_first = 0;
     auto emit = [&] {
-        const u32 f = file < file_count ? static_cast<u32>(file_base + file) : NO_FILE;
+        const u32 f = file < file_count ? static_cast<u32>(file) : NO_FILE;
         rows_.push(Row{address, f, static_cast<u32>(line), static_cast<u32>(column)});
-    };
-    auto reset = [&] {
-        address = 0;
-        file = 1;
-        line = 1;
-        column = 0;
     };
     while (!c.at_end()) {
         const u8 op = c.u8_();
@@ -208,10 +233,13 @@ void LineTable::parse_unit(Slice<const u8> unit, bool offset64) {
                 if (rows_.len() > sequence_first)
                     sequences_.push(Sequence{rows_[sequence_first].address, address, sequence_first,
                                              rows_.len() - sequence_first});
-                reset();
+                address = 0;
+                file = 1;
+                line = 1;
+                column = 0;
                 sequence_first = rows_.len();
             } else if (sub == 2) {  // set address
-                address = address_size == 4 ? c.u32_le() : c.u64_le();
+                address = len - 1 == 4 ? c.u32_le() : len - 1 == 8 ? c.u64_le() : address_size == 4 ? c.u32_le() : c.u64_le();
             }
             c.seek(next);
         } else if (op == 1) {
@@ -234,17 +262,22 @@ void LineTable::parse_unit(Slice<const u8> unit, bool offset64) {
             for (u8 i = 0; i < standard_lengths[op - 1]; ++i) (void)c.uleb();
         }
     }
-    if (c.failed()) {
-        // A broken program: none of this unit's rows are trusted.
-        rows_.truncate(rows_before);
-        sequences_.truncate(sequences_before);
-        return;
-    }
+    // A broken program: none of this unit's rows are trusted.
+    if (c.failed()) return false;
     rows_.truncate(sequence_first);  // rows of an unfinished sequence
+    return true;
 }
 
-Option<Location> LineTable::find(u64 address) {
-    if (!parsed_) parse();
+Location UnitLines::location_of(const File& f, u32 line, u32 column) const {
+    Slice<const u8> directory;
+    if (!absolute(f.name) && f.directory != NO_DIRECTORY) {
+        const Span& d = directories_[f.directory];
+        directory = Slice<const u8>(paths_.data() + d.start, d.len);
+    }
+    return Location{directory, f.name, line, column};
+}
+
+Option<Location> UnitLines::find(u64 address) const {
     // The last sequence starting at or below the address; sequences are
     // disjoint in a linked image, but a discarded one may sit at 0, so look
     // back past those that end too early.
@@ -274,9 +307,35 @@ Option<Location> LineTable::find(u64 address) {
         if (a == s.first_row) continue;
         const Row& r = rows_[a - 1];
         if (r.file == NO_FILE) return None;
-        const File& f = files_[r.file];
-        const bool absolute = f.name.len() != 0 && f.name[0] == '/';
-        return Some(Location{absolute ? Slice<const u8>() : f.directory, f.name, r.line, r.column});
+        return Some(location_of(files_[r.file], r.line, r.column));
+    }
+    return None;
+}
+
+Option<Location> UnitLines::file_location(u64 index, u32 line, u32 column) const {
+    if (index >= files_.len() || files_[static_cast<usize>(index)].name.len() == 0) return None;
+    return Some(location_of(files_[static_cast<usize>(index)], line, column));
+}
+
+void UnitLines::append_ranges(Vec<Range>& out) const {
+    for (const Sequence& s : sequences_)
+        if (s.start < s.end) out.push(Range{s.start, s.end});
+}
+
+Option<Location> LineTable::find(u64 address) {
+    if (!parsed_) {
+        parsed_ = true;
+        Slice<const u8> unit;
+        bool offset64 = false;
+        u64 offset = 0;
+        while (unit_at(sections_.debug_line, offset, unit, offset64)) {
+            units_.push(UnitLines::parse(sections_, offset, Slice<const u8>()));
+            offset = static_cast<u64>(unit.data() + unit.len() - sections_.debug_line.data());
+        }
+    }
+    for (const UnitLines& u : units_) {
+        Option<Location> l = u.find(address);
+        if (l.is_some()) return l;
     }
     return None;
 }

@@ -1,12 +1,14 @@
 // The DWARF line-table reader (versions 2 to 5): the source file, line and
-// column of an address. The tables are decoded on the first lookup and
-// indexed by address; a malformed unit yields no rows, for itself only.
+// column of an address. One unit's table is decoded at a time, when a lookup
+// first needs it, and indexed by address; a malformed table yields no rows,
+// for its own unit only.
 #pragma once
 
 #include "base/core/types.hpp"
 #include "base/option/option.hpp"
 #include "base/slice/slice.hpp"
 #include "heap/vec/vec.hpp"
+#include "hosted/symbolize/dwarf_range.hpp"
 
 #pragma GCC visibility push(hidden)
 
@@ -25,17 +27,35 @@ struct Location {
     u32 column;  // 0: unknown
 };
 
-class LineTable {
+// The line table of one unit.
+class UnitLines {
 public:
-    explicit LineTable(LineSections sections) : sections_(sections) {}
+    UnitLines() = default;
 
-    // The row covering `address`, if any sequence holds it.
-    [[nodiscard]] Option<Location> find(u64 address);
+    // Decodes the table at `offset` of .debug_line. `comp_dir` is the unit's
+    // compilation directory: directory 0 before version 5, and the base of
+    // relative directories (empty: unknown; version 5 then uses its own
+    // directory 0). A malformed table gives an empty one.
+    [[nodiscard]] static UnitLines parse(const LineSections& sections, u64 offset, Slice<const u8> comp_dir);
+
+    // The row covering `address`, if a sequence holds it.
+    [[nodiscard]] Option<Location> find(u64 address) const;
+
+    // File `index` of the table (numbered as the unit's version numbers
+    // them) with the given line and column: a call site's location.
+    [[nodiscard]] Option<Location> file_location(u64 index, u32 line, u32 column) const;
+
+    // Appends the address ranges the sequences cover.
+    void append_ranges(Vec<Range>& out) const;
 
 private:
     struct File {
         Slice<const u8> name;
-        Slice<const u8> directory;
+        usize directory;  // index into directories_, or NO_DIRECTORY
+    };
+    struct Span {
+        usize start;
+        usize len;
     };
     struct Row {
         u64 address;
@@ -49,15 +69,31 @@ private:
         usize first_row;
         usize rows;
     };
+    static constexpr usize NO_DIRECTORY = ~usize{0};
 
-    void parse();
-    void parse_unit(Slice<const u8> unit, bool offset64);
+    bool decode(const LineSections& sections, Slice<const u8> unit, bool offset64, Slice<const u8> comp_dir);
+    void add_directory(Slice<const u8> raw, Slice<const u8> base);
+    Location location_of(const File& f, u32 line, u32 column) const;
 
-    LineSections sections_;
-    bool parsed_ = false;
+    Vec<u8> paths_;           // the full directories, one after another
+    Vec<Span> directories_;   // each directory's bytes in `paths_`
     Vec<File> files_;
     Vec<Row> rows_;
-    Vec<Sequence> sequences_;  // sorted by start once parsed
+    Vec<Sequence> sequences_;  // sorted by start
+};
+
+// Every unit's table of a whole .debug_line, decoded on the first lookup
+// (without the units' compilation directories).
+class LineTable {
+public:
+    explicit LineTable(LineSections sections) : sections_(sections) {}
+
+    [[nodiscard]] Option<Location> find(u64 address);
+
+private:
+    LineSections sections_;
+    bool parsed_ = false;
+    Vec<UnitLines> units_;
 };
 
 }  // namespace quon::symbolize::dwarf

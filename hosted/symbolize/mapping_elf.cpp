@@ -23,7 +23,7 @@ dwarf::Sections dwarf_sections(const elf::Object& o, Stash& stash) {
         elf::section_or_empty(o, ".debug_info", stash),     elf::section_or_empty(o, ".debug_line", stash),
         elf::section_or_empty(o, ".debug_line_str", stash), elf::section_or_empty(o, ".debug_ranges", stash),
         elf::section_or_empty(o, ".debug_rnglists", stash), elf::section_or_empty(o, ".debug_str", stash),
-        elf::section_or_empty(o, ".debug_str_offsets", stash),
+        elf::section_or_empty(o, ".debug_str_offsets", stash), elf::section_or_empty(o, ".debug_aranges", stash),
     };
 }
 

@@ -73,7 +73,13 @@ public:
 private:
     void yield(const dwarf::Frame& f, bool outermost) {
         Option<Slice<const u8>> name = f.name;
-        if (name.is_none() && outermost) name = mapping_.search_symtab(address_);
+        if (outermost && (name.is_none() || !f.linkage_name)) {
+            // A plain name lacks the scope and the parameters (and the
+            // part: a function's cold half has a symbol of its own): the
+            // symbol table's name is the fuller one.
+            Option<Slice<const u8>> sym = mapping_.search_symtab(address_);
+            if (sym.is_some()) name = sym;
+        }
         if (f.location.is_none()) {
             sink_.symbol(Symbol{address_, name, None, None, None});
             return;

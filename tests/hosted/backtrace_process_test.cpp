@@ -116,5 +116,42 @@ TEST(BacktraceProcess, ForcedCaptureAndItsForms) {
     EXPECT_EQ(out.find("<unknown> }"), std::string::npos) << out;
 }
 
+// A frame holding an inlined call shows two functions: in a panic
+// backtrace each is a numbered frame of its own (same address in the full
+// style); in `Backtrace`'s Display the second is a 6-space continuation of
+// the first (27 spaces in the alternate form, past the address).
+TEST(BacktraceProcess, AFrameWithAnInlinedCall) {
+    const std::string frame_pair =
+        " *([0-9]+): [^\n]*probe_inlined_raise[^\n]*\n"
+        "             at /[^\n]*/backtrace_probe\\.cpp:[0-9]+:[0-9]+\n"
+        " *([0-9]+): [^\n]*probe_calls_inlined[^\n]*\n"
+        "             at /[^\n]*/backtrace_probe\\.cpp:[0-9]+:[0-9]+\n";
+    const std::string out = run("inlined", {"QUON_BACKTRACE=1"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex(frame_pair))) << out;
+    EXPECT_EQ(std::stoi(m[2].str()), std::stoi(m[1].str()) + 1) << out;
+
+    const std::string full = run("inlined", {"QUON_BACKTRACE=full"});
+    std::smatch f;
+    ASSERT_TRUE(std::regex_search(full, f,
+                                  std::regex(" *[0-9]+: +(0x[0-9a-f]+) - [^\n]*probe_inlined_raise[^\n]*\n"
+                                             " {18}             at [^\n]*\n"
+                                             " *[0-9]+: +(0x[0-9a-f]+) - [^\n]*probe_calls_inlined")))
+        << full;
+    EXPECT_EQ(f[1].str(), f[2].str());
+
+    const std::string shown = run("inlined_capture", {});
+    EXPECT_TRUE(matches(shown, "display:\n   0: [^\n]*probe_inlined_capture[^\n]*\n"
+                               "             at /[^\n]*/backtrace_probe\\.cpp:[0-9]+:[0-9]+\n"
+                               "      [^ \n][^\n]*probe_captures_inlined[^\n]*\n"
+                               "             at /[^\n]*/backtrace_probe\\.cpp:[0-9]+:[0-9]+\n"
+                               "   1: main\n"))
+        << shown;
+    EXPECT_TRUE(matches(shown, "\n *[0-9]+: +0x[0-9a-f]+ - [^\n]*probe_inlined_capture[^\n]*\n"
+                               " {18}             at [^\n]*\n"
+                               " {27}[^ \n][^\n]*probe_captures_inlined[^\n]*\n"))
+        << shown;
+}
+
 }  // namespace
 }  // namespace quon

@@ -89,7 +89,6 @@ TEST(SymbolizeDwarf, LinesAgreeWithAddr2line) {
     char line[8192];
     usize compared = 0;
     usize known = 0;
-    usize other_root = 0;
     for (u64 a : addresses) {
         ASSERT_NE(std::fgets(line, sizeof line, p), nullptr) << "addr2line ended early";
         std::string expected(line);
@@ -102,19 +101,13 @@ TEST(SymbolizeDwarf, LinesAgreeWithAddr2line) {
         ++compared;
         if (expected == "??:0") continue;
         ++known;
-        // The same header reached through two include roots can be named by
-        // either (an inline function emitted by units of both layers): the
-        // file's own name and the line must agree.
-        auto last = [](const std::string& s) { return s.substr(s.rfind('/') + 1); };
-        EXPECT_EQ(last(got), last(expected)) << std::hex << "0x" << a << " " << got << " " << expected;
-        if (got != expected) ++other_root;
+        // The directory too: version 5's directory 0 is the compilation
+        // directory, and relative directories lie below it.
+        EXPECT_EQ(got, expected) << std::hex << "0x" << a;
     }
     ::pclose(p);
     EXPECT_EQ(compared, addresses.size());
     EXPECT_GT(known, 150u);
-    // Rows whose directory differs from the reference's (file name and line
-    // agree): a few with g++, many with clang++; not yet explained.
-    RecordProperty("other_directory", static_cast<int>(other_root));
 }
 
 constexpr u32 MARKER_FIRST_LINE = __LINE__ + 1;

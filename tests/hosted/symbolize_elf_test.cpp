@@ -110,7 +110,11 @@ TEST(SymbolizeElf, LookupsThroughTheImageList) {
     ASSERT_EQ(names.size(), 1u);
     EXPECT_NE(names[0].find("symbolize_marker_function"), std::string::npos) << names[0];
     const usize in_library = reinterpret_cast<usize>(&sys::unix::compat::_dyld_image_count);
-    ASSERT_EQ(lookup(in_library + 2).size(), 1u);
+    // The function the address lies in is the outermost frame (calls inlined
+    // into it come first).
+    const std::vector<std::string> in_lib = lookup(in_library + 2);
+    ASSERT_FALSE(in_lib.empty());
+    EXPECT_EQ(in_lib.back(), "_ZN4quon3sys4unix6compat17_dyld_image_countEv");
     // No image, an anonymous mapping, the vdso (no file): nothing.
     EXPECT_TRUE(lookup(0).empty());
     EXPECT_TRUE(lookup(1).empty());
@@ -142,7 +146,9 @@ TEST(SymbolizeElf, BuildIdMustMatchTheLoadedImage) {
     const sys::unix::compat::ImageForTesting right[] = {{self.c_str(), header, 4096, slide}};
     sys::unix::compat::replace_images_for_testing(Slice<const sys::unix::compat::ImageForTesting>(right, 1));
     symbolize::reset_cache_for_testing();
-    EXPECT_EQ(lookup(in_library + 2).size(), 1u);
+    const std::vector<std::string> found = lookup(in_library + 2);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.back(), "_ZN4quon3sys4unix6compat17_dyld_image_countEv");
     sys::unix::compat::replace_images_for_testing({});
     symbolize::reset_cache_for_testing();
 }
