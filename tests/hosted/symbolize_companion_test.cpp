@@ -298,7 +298,8 @@ TEST_F(SymbolizeCompanion, DamagedCompressionHeadersNeverCrash) {
     ASSERT_TRUE(clean.is_some());
     std::vector<symbolize::elf::Section> packed;
     for (const char* name : {".debug_abbrev", ".debug_info", ".debug_line", ".debug_str", ".debug_line_str",
-                             ".debug_rnglists", ".debug_addr", ".debug_str_offsets", ".debug_ranges"}) {
+                             ".debug_rnglists", ".debug_addr", ".debug_str_offsets", ".debug_ranges",
+                             ".debug_aranges"}) {
         const symbolize::elf::Section* s = clean.value().find_section(str::from_c_str(name));
         if (s != nullptr && (s->flags & 0x800) != 0 && s->size >= 24) packed.push_back(*s);
     }
@@ -348,7 +349,7 @@ TEST_F(SymbolizeCompanion, DamagedCompressionHeadersNeverCrash) {
                                                   get(".debug_info"),        get(".debug_line"),
                                                   get(".debug_line_str"),    get(".debug_ranges"),
                                                   get(".debug_rnglists"),    get(".debug_str"),
-                                                  get(".debug_str_offsets")};
+                                                  get(".debug_str_offsets"),  get(".debug_aranges")};
         const std::string name = text(s.name);
         const symbolize::elf::Section* damaged = o.value().find_section(str::from_c_str(name.c_str()));
         if (damaged != nullptr && symbolize::elf::section_contents(o.value(), *damaged, stash).is_none()) ++absent;
