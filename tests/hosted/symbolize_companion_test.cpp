@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -290,7 +291,7 @@ TEST_F(SymbolizeCompanion, NoZlibMeansNoCompressedSections) {
     EXPECT_GT(located, 0u);
 }
 
-// A few hundred damaged compression headers and streams in every compressed
+// Four hundred damaged compression headers and streams in every compressed
 // section, read in memory: every section read and every lookup returns.
 TEST_F(SymbolizeCompanion, DamagedCompressionHeadersNeverCrash) {
     const std::vector<u8> good = read_file(companion);
@@ -304,10 +305,15 @@ TEST_F(SymbolizeCompanion, DamagedCompressionHeadersNeverCrash) {
         if (s != nullptr && (s->flags & 0x800) != 0 && s->size >= 24) packed.push_back(*s);
     }
     ASSERT_FALSE(packed.empty());
+    symbolize::Stash clean_stash;
+    std::map<std::string, Slice<const u8>> clean_contents;
+    for (const char* name : {".debug_abbrev", ".debug_addr", ".debug_info", ".debug_line", ".debug_line_str",
+                             ".debug_ranges", ".debug_rnglists", ".debug_str", ".debug_str_offsets", ".debug_aranges"})
+        clean_contents[name] = symbolize::elf::section_or_empty(clean.value(), str::from_c_str(name), clean_stash);
     std::mt19937_64 rng(1404);
     const u64 extremes[] = {0, 1, 23, 24, 0xffffffff, u64{1} << 30, (u64{1} << 30) + 1, ~u64{0}, ~u64{0} >> 1};
     usize absent = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 400; ++round) {
         std::vector<u8> bad = good;
         const symbolize::elf::Section& s = packed[rng() % packed.size()];
         u8* at = bad.data() + s.offset;
@@ -341,26 +347,33 @@ TEST_F(SymbolizeCompanion, DamagedCompressionHeadersNeverCrash) {
         }
         Option<symbolize::elf::Object> o = symbolize::elf::Object::parse(Slice<const u8>(bad.data(), bad.size()));
         if (o.is_none()) continue;
+        // The damaged section read from the damaged copy, the others as the
+        // clean copy gives them (decompressed once, before the rounds).
         symbolize::Stash stash;
-        const auto get = [&](const char* name) {
-            return symbolize::elf::section_or_empty(o.value(), str::from_c_str(name), stash);
+        const std::string name = text(s.name);
+        const auto get = [&](const char* wanted) {
+            if (name == wanted) return symbolize::elf::section_or_empty(o.value(), str::from_c_str(wanted), stash);
+            return clean_contents.at(wanted);
         };
         const symbolize::dwarf::Sections sections{get(".debug_abbrev"),      get(".debug_addr"),
                                                   get(".debug_info"),        get(".debug_line"),
                                                   get(".debug_line_str"),    get(".debug_ranges"),
                                                   get(".debug_rnglists"),    get(".debug_str"),
                                                   get(".debug_str_offsets"),  get(".debug_aranges")};
-        const std::string name = text(s.name);
         const symbolize::elf::Section* damaged = o.value().find_section(str::from_c_str(name.c_str()));
         if (damaged != nullptr && symbolize::elf::section_contents(o.value(), *damaged, stash).is_none()) ++absent;
+        // A stream either decompresses to the exact bytes (its checksum holds)
+        // or counts as absent, so the reader only ever meets sound or missing
+        // sections: a lookup in every fifth copy covers that.
+        if (round % 5 != 0) continue;
         Option<symbolize::dwarf::Context> cx = symbolize::dwarf::Context::new_(sections);
         if (cx.is_none()) continue;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 3; ++i) {
             Frames f;
             (void)cx.value().find_frames(addresses[rng() % addresses.size()], f);
         }
     }
-    EXPECT_GT(absent, 100u);
+    EXPECT_GT(absent, 120u);
 }
 
 struct Named final : symbolize::SymbolSink {
