@@ -306,14 +306,15 @@ Option<Location> UnitLines::find(u64 address) const {
         }
         if (a == s.first_row) continue;
         const Row& r = rows_[a - 1];
-        if (r.file == NO_FILE) return None;
+        // Line 0: code that belongs to no source line.
+        if (r.file == NO_FILE || r.line == 0) return None;
         return Some(location_of(files_[r.file], r.line, r.column));
     }
     return None;
 }
 
 Option<Location> UnitLines::file_location(u64 index, u32 line, u32 column) const {
-    if (index >= files_.len() || files_[static_cast<usize>(index)].name.len() == 0) return None;
+    if (line == 0 || index >= files_.len() || files_[static_cast<usize>(index)].name.len() == 0) return None;
     return Some(location_of(files_[static_cast<usize>(index)], line, column));
 }
 

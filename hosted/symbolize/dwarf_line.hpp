@@ -38,11 +38,13 @@ public:
     // directory 0). A malformed table gives an empty one.
     [[nodiscard]] static UnitLines parse(const LineSections& sections, u64 offset, Slice<const u8> comp_dir);
 
-    // The row covering `address`, if a sequence holds it.
+    // The row covering `address`, if a sequence holds it and it names a
+    // file and a line (line 0 stands for no source line).
     [[nodiscard]] Option<Location> find(u64 address) const;
 
     // File `index` of the table (numbered as the unit's version numbers
-    // them) with the given line and column: a call site's location.
+    // them) with the given line and column: a call site's location. None
+    // for line 0.
     [[nodiscard]] Option<Location> file_location(u64 index, u32 line, u32 column) const;
 
     // Appends the address ranges the sequences cover.

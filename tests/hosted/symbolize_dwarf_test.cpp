@@ -93,7 +93,8 @@ TEST(SymbolizeDwarf, LinesAgreeWithAddr2line) {
         ASSERT_NE(std::fgets(line, sizeof line, p), nullptr) << "addr2line ended early";
         std::string expected(line);
         expected = expected.substr(0, expected.find_first_of(" \n"));  // no "(discriminator N)"
-        if (expected == "??:?") expected = "??:0";
+        // Line 0 (code of no source line) counts as unknown, whatever file.
+        if (expected == "??:?" || expected.ends_with(":0")) expected = "??:0";
         const std::string got = shown(table.find(a));
         // Padding after a function's end is in no unit's address ranges, which
         // the reference consults; this reader answers from the line table
