@@ -15,6 +15,9 @@ packages=(
 packages+=(libhighwayhash-dev)
 # Backtraces: the fixture builders and references of the symbolication tests.
 packages+=(binutils clang-14 lld-14 llvm-14)
+# Backtraces: the C library's debugging companion (a test resolves inside it), and
+# the unwinding and DWARF peers of the backtrace benchmarks.
+packages+=(libc6-dbg libunwind-dev libdw-dev)
 
 missing=()
 for p in "${packages[@]}"; do

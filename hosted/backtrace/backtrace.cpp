@@ -4,6 +4,7 @@
 
 #include "base/fmt/basic_impls.hpp"
 #include "base/fmt/builders.hpp"
+#include "base/slice/slice_debug.hpp"
 #include "hosted/backtrace/print_fmt.hpp"
 #include "hosted/env/dirs.hpp"
 #include "hosted/env/vars.hpp"
@@ -14,6 +15,9 @@
 namespace quon::backtrace {
 
 namespace {
+
+// The frames a capture makes room for before walking.
+constexpr usize CAPTURE_CAPACITY = 64;
 
 // 0 = not read yet, 1 = disabled, 2 = enabled.
 constinit std::atomic<usize> ENABLED{0};
@@ -31,8 +35,9 @@ class Collector final : public FrameVisitor {
 public:
     explicit Collector(usize entry) : entry_(entry) {}
     bool visit(const Frame& frame) override {
-        frames.push(BacktraceFrame{frame.clone(), Vec<BacktraceSymbol>()});
-        if (actual_start.is_none() && frame.symbol_address() == entry_) actual_start = Some(frames.len());
+        const Frame cloned = frame.clone();
+        frames.push(BacktraceFrame{cloned, Vec<BacktraceSymbol>()});
+        if (actual_start.is_none() && cloned.symbol_address() == entry_) actual_start = Some(frames.len());
         return true;
     }
     Vec<BacktraceFrame> frames;
@@ -107,6 +112,8 @@ Backtrace Backtrace::force_capture() { return create(reinterpret_cast<usize>(&Ba
 
 Backtrace Backtrace::create(usize entry) {
     Collector collector(entry);
+    // Most stacks fit without growing.
+    collector.frames.reserve(CAPTURE_CAPACITY);
     {
         const sys_common::backtrace::LockGuard guard = sys_common::backtrace::lock();
         trace_unsynchronized(collector);
@@ -221,6 +228,11 @@ Result Impl<backtrace::BacktraceSymbol, Debug>::fmt(const backtrace::BacktraceSy
 Result Impl<backtrace::BytesOrWide, Debug>::fmt(const backtrace::BytesOrWide& b, Formatter& f) {
     if (b.kind == backtrace::BytesOrWide::Kind::Wide) return f.debug_tuple("Wide").field(b.wide).finish();
     return f.debug_tuple("Bytes").field(b.bytes).finish();
+}
+
+Result Impl<backtrace::BytesOrWideString, Debug>::fmt(const backtrace::BytesOrWideString& s, Formatter& f) {
+    if (s.kind == backtrace::BytesOrWideString::Kind::Wide) return f.debug_tuple("Wide").field(s.wide).finish();
+    return f.debug_tuple("Bytes").field(s.bytes).finish();
 }
 
 }  // namespace quon::fmt

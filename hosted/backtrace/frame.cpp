@@ -14,6 +14,14 @@ usize Frame::symbol_address() const {
     return context_ != nullptr ? unwind::_Unwind_GetRegionStart(context_) : symbol_address_;
 }
 
+// Reads the live context once per value: a capture clones every frame of the
+// walk, so this is on its hot path.
+Frame Frame::clone() const {
+    if (context_ == nullptr) return *this;
+    return cloned(unwind::_Unwind_GetIP(context_), unwind::_Unwind_GetCFA(context_),
+                  unwind::_Unwind_GetRegionStart(context_));
+}
+
 namespace {
 
 // Armed around each visit: a visitor that unwinds instead of returning

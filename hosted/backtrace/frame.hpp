@@ -21,7 +21,7 @@ public:
     // not know it).
     [[nodiscard]] usize symbol_address() const;
     // A recorded copy that outlives the walk.
-    [[nodiscard]] Frame clone() const { return cloned(ip(), sp(), symbol_address()); }
+    [[nodiscard]] Frame clone() const;
 
 private:
     Frame(sys::unix::unwind::Context* context, usize ip, usize sp, usize symbol_address)
@@ -51,9 +51,18 @@ sys::unix::unwind::ReasonCode trace_fn(sys::unix::unwind::Context* context, void
 
 }  // namespace quon::backtrace
 
+namespace quon::backtrace {
+struct BytesOrWideString;
+}  // namespace quon::backtrace
+
 namespace quon::fmt {
 template <>
 struct Impl<backtrace::Frame, Debug> {
     static Result fmt(const backtrace::Frame& frame, Formatter& f);
+};
+// `Bytes([..])` or `Wide([..])`: the kind around the data.
+template <>
+struct Impl<backtrace::BytesOrWideString, Debug> {
+    static Result fmt(const backtrace::BytesOrWideString& s, Formatter& f);
 };
 }  // namespace quon::fmt

@@ -1,16 +1,14 @@
-// The mapping of an ELF image of this host.
+// The mapping of an ELF image of this host, with its debugging companion
+// when the image itself carries no debugging information.
 #include "hosted/symbolize/elf.hpp"
+#include "hosted/symbolize/elf_companion.hpp"
+#include "hosted/symbolize/elf_sections.hpp"
 #include "hosted/symbolize/mapping.hpp"
 #include "hosted/symbolize/stash.hpp"
 
 namespace quon::symbolize {
 
 namespace {
-
-Slice<const u8> section_or_empty(const elf::Object& o, str name) {
-    Option<Slice<const u8>> s = o.section(name);
-    return s.is_some() ? s.value() : Slice<const u8>();
-}
 
 bool same_bytes(Slice<const u8> a, Slice<const u8> b) {
     if (a.len() != b.len()) return false;
@@ -19,30 +17,41 @@ bool same_bytes(Slice<const u8> a, Slice<const u8> b) {
     return true;
 }
 
-dwarf::Sections dwarf_sections(const elf::Object& o) {
+dwarf::Sections dwarf_sections(const elf::Object& o, Stash& stash) {
     return dwarf::Sections{
-        section_or_empty(o, ".debug_abbrev"),   section_or_empty(o, ".debug_addr"),
-        section_or_empty(o, ".debug_info"),     section_or_empty(o, ".debug_line"),
-        section_or_empty(o, ".debug_line_str"), section_or_empty(o, ".debug_ranges"),
-        section_or_empty(o, ".debug_rnglists"), section_or_empty(o, ".debug_str"),
-        section_or_empty(o, ".debug_str_offsets"), section_or_empty(o, ".debug_aranges"),
+        elf::section_or_empty(o, ".debug_abbrev", stash),   elf::section_or_empty(o, ".debug_addr", stash),
+        elf::section_or_empty(o, ".debug_info", stash),     elf::section_or_empty(o, ".debug_line", stash),
+        elf::section_or_empty(o, ".debug_line_str", stash), elf::section_or_empty(o, ".debug_ranges", stash),
+        elf::section_or_empty(o, ".debug_rnglists", stash), elf::section_or_empty(o, ".debug_str", stash),
+        elf::section_or_empty(o, ".debug_str_offsets", stash), elf::section_or_empty(o, ".debug_aranges", stash),
     };
 }
 
+// The image, and its companion when one serves: the companion's symbol
+// table (the full one a stripped image lost) and debugging sections win.
 class ElfMapping final : public Mapping {
 public:
-    ElfMapping(Mmap&& map, elf::Object&& object, dwarf::Context&& cx)
+    ElfMapping(Mmap&& map, elf::Object&& object, Option<elf::Companion>&& companion, Stash&& stash,
+               const dwarf::Sections& sections)
         : map_(static_cast<Mmap&&>(map)), object_(static_cast<elf::Object&&>(object)),
-          cx_(static_cast<dwarf::Context&&>(cx)) {}
+          companion_(static_cast<Option<elf::Companion>&&>(companion)), stash_(static_cast<Stash&&>(stash)),
+          cx_(dwarf::Context::new_(sections)) {}
 
-    usize find_frames(u64 address, dwarf::FrameSink& sink) override { return cx_.find_frames(address, sink); }
-    Option<Slice<const u8>> search_symtab(u64 address) const override { return object_.search_symtab(address); }
+    [[nodiscard]] bool usable() const { return cx_.is_some(); }
+
+    usize find_frames(u64 address, dwarf::FrameSink& sink) override { return cx_.value().find_frames(address, sink); }
+    Option<Slice<const u8>> search_symtab(u64 address) const override {
+        if (companion_.is_some() && companion_.value().object.symbols().len() != 0)
+            return companion_.value().object.search_symtab(address);
+        return object_.search_symtab(address);
+    }
 
 private:
     Mmap map_;
-    Stash stash_;
     elf::Object object_;
-    dwarf::Context cx_;
+    Option<elf::Companion> companion_;
+    Stash stash_;  // decompressed sections, borrowed by `cx_`
+    Option<dwarf::Context> cx_;
 };
 
 }  // namespace
@@ -52,12 +61,23 @@ private:
 Mapping* new_elf_mapping(Mmap&& map, const Library& library) {
     Option<elf::Object> object = elf::Object::parse(map.bytes());
     if (object.is_none()) return nullptr;
-    if (library.build_id.len() != 0 && !same_bytes(library.build_id.as_slice(), object.value().build_id()))
-        return nullptr;
-    Option<dwarf::Context> cx = dwarf::Context::new_(dwarf_sections(object.value()));
-    if (cx.is_none()) return nullptr;
-    return new ElfMapping(static_cast<Mmap&&>(map), static_cast<elf::Object&&>(object.value()),
-                          static_cast<dwarf::Context&&>(cx.value()));
+    const Slice<const u8> build_id = object.value().build_id();
+    if (library.build_id.len() != 0 && !same_bytes(library.build_id.as_slice(), build_id)) return nullptr;
+    Stash stash;
+    dwarf::Sections sections = dwarf_sections(object.value(), stash);
+    // Without (usable) debugging information of its own, the image may have
+    // a companion; one of another build was already refused by its build-id.
+    Option<elf::Companion> companion = None;
+    if (sections.debug_info.len() == 0) {
+        companion = elf::open_companion(build_id);
+        if (companion.is_some()) sections = dwarf_sections(companion.value().object, stash);
+    }
+    ElfMapping* m = new ElfMapping(static_cast<Mmap&&>(map), static_cast<elf::Object&&>(object.value()),
+                                   static_cast<Option<elf::Companion>&&>(companion), static_cast<Stash&&>(stash),
+                                   sections);
+    if (m->usable()) return m;
+    delete m;
+    return nullptr;
 }
 
 }  // namespace quon::symbolize

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/core/types.hpp"
+#include "base/option/option.hpp"
 #include "base/slice/slice.hpp"
 #include "heap/vec/vec.hpp"
 
@@ -20,6 +21,20 @@ public:
         buffers_.push(static_cast<Vec<u8>&&>(buffer));
         Vec<u8>& kept = buffers_[buffers_.len() - 1];
         return Slice<u8>(kept.data(), kept.len());
+    }
+
+    // A new buffer of `len` bytes whose contents are left for the caller to
+    // write, owned by the stash; none when the memory cannot be had. Pages
+    // the caller never writes are never touched, so a length read from a
+    // damaged file costs address space only.
+    [[nodiscard]] Option<Slice<u8>> try_allocate_uninit(usize len) {
+        Vec<u8> buffer;
+        if (buffer.try_reserve_exact(len).is_err()) return None;
+        u8* bytes = buffer.data();
+        // The vector owns the block as capacity; its length stays 0, since
+        // bytes are u8 and need no destruction.
+        buffers_.push(static_cast<Vec<u8>&&>(buffer));
+        return Some(Slice<u8>(bytes, len));
     }
 
 private:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hosted/backtrace/print_fmt.hpp"
+#include "hosted/symbolize/symbol_debug.hpp"
 #include "support/string_sink.hpp"
 
 namespace quon {
@@ -140,6 +141,40 @@ TEST(BacktracePrint, PathsUnderTheCurrentDirectory) {
                                            Some(cwd))
                     .is_ok());
     EXPECT_EQ(sink.text, "<unknown>");
+}
+
+}  // namespace
+}  // namespace quon
+
+namespace quon {
+namespace {
+
+TEST(BacktracePrint, DebugOfFileNamesAndSymbols) {
+    EXPECT_EQ(test::render<"{:?}">(BytesOrWideString::from_bytes(bytes_of("ab"))), "Bytes([97, 98])");
+    const u16 wide[] = {0x61, 0xd800};
+    EXPECT_EQ(test::render<"{:?}">(BytesOrWideString::from_wide(Slice<const u16>(wide, 2))), "Wide([97, 55296])");
+    EXPECT_EQ(test::render<"{:?}">(BytesOrWideString::from_bytes({})), "Bytes([])");
+
+    struct Row {
+        Option<const char*> name;
+        Option<u32> line;
+        const char* debug;
+    };
+    const Row rows[] = {
+        {Some("_ZN1a1bEv"), Some(12u), "Symbol { name: \"a::b()\", addr: 0x1234, lineno: 12 }"},
+        {Some("plain \"q\""), None, "Symbol { name: \"plain \\\"q\\\"\", addr: 0x1234 }"},
+        {Some("bad\xff" "end\xe2\x82"), Some(0u), "Symbol { name: \"bad\xef\xbf\xbd" "end\xef\xbf\xbd\", addr: 0x1234, lineno: 0 }"},
+        {None, Some(3u), "Symbol { addr: 0x1234, lineno: 3 }"},
+        {None, None, "Symbol { addr: 0x1234 }"},
+    };
+    for (const Row& r : rows) {
+        Option<Slice<const u8>> name = None;
+        if (r.name.is_some()) name = Some(bytes_of(r.name.value()));
+        const symbolize::Symbol s{0x1234, name, Some(bytes_of("/src/a.c")), r.line, Some(4u)};
+        EXPECT_EQ(test::render<"{:?}">(s), r.debug);
+    }
+    const symbolize::Symbol s{0x10, Some(bytes_of("frame_name")), None, Some(5u), None};
+    EXPECT_EQ(test::render<"{:#?}">(s), "Symbol {\n    name: \"frame_name\",\n    addr: 0x0000000000000010,\n    lineno: 5,\n}");
 }
 
 }  // namespace

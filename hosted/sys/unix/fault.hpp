@@ -147,6 +147,8 @@ enum class Call : u8 {
     // Backtraces: the stack walk and the loaded-image list.
     UnwindBacktrace,
     DlIteratePhdr,
+    // Backtraces: loading the decompressor of compressed debugging sections.
+    Dlopen,
     COUNT,
 };
 
