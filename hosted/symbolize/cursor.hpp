@@ -105,6 +105,14 @@ private:
     return true;
 }
 
+// Whether the two byte strings are equal.
+[[nodiscard]] inline bool same_bytes(Slice<const u8> a, Slice<const u8> b) {
+    if (a.len() != b.len()) return false;
+    for (usize i = 0; i < a.len(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 }  // namespace quon::symbolize
 
 #pragma GCC visibility pop

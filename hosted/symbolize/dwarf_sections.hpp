@@ -25,6 +25,18 @@ struct Sections {
     Slice<const u8> debug_aranges{};
 };
 
+// The sections fetched by their ELF names through `section`, a callable
+// taking a name and giving the section's bytes (empty when absent).
+template <class Lookup>
+[[nodiscard]] Sections sections_by_name(Lookup&& section) {
+    return Sections{
+        section(".debug_abbrev"),   section(".debug_addr"),     section(".debug_info"),
+        section(".debug_line"),     section(".debug_line_str"), section(".debug_ranges"),
+        section(".debug_rnglists"), section(".debug_str"),      section(".debug_str_offsets"),
+        section(".debug_aranges"),
+    };
+}
+
 }  // namespace quon::symbolize::dwarf
 
 #pragma GCC visibility pop

@@ -1,3 +1,4 @@
+#include "hosted/symbolize/cursor.hpp"
 #include "hosted/symbolize/elf_companion.hpp"
 
 #include "hosted/ffi/os_str.hpp"
@@ -18,13 +19,6 @@ void push_hex(Vec<u8>& out, u8 byte) {
 
 void push_text(Vec<u8>& out, const char* text) {
     for (usize i = 0; text[i] != 0; ++i) out.push(static_cast<u8>(text[i]));
-}
-
-bool same_bytes(Slice<const u8> a, Slice<const u8> b) {
-    if (a.len() != b.len()) return false;
-    for (usize i = 0; i < a.len(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
 }
 
 }  // namespace

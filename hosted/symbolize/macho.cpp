@@ -1,3 +1,4 @@
+#include "hosted/symbolize/cursor.hpp"
 #include "hosted/symbolize/macho.hpp"
 
 #include "base/slice/sort.hpp"
@@ -16,13 +17,6 @@ constexpr u32 S_ZEROFILL = 1;
 constexpr u32 S_GB_ZEROFILL = 12;
 constexpr u32 S_THREAD_LOCAL_ZEROFILL = 18;
 
-bool same(Slice<const u8> a, Slice<const u8> b) {
-    if (a.len() != b.len()) return false;
-    for (usize i = 0; i < a.len(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 // a < b, bytewise.
 bool less(Slice<const u8> a, Slice<const u8> b) {
     const usize n = a.len() < b.len() ? a.len() : b.len();
@@ -35,9 +29,9 @@ Slice<const u8> bytes_of(str s) { return Slice<const u8>(s.bytes(), s.len()); }
 
 // ".debug_x" names the section "__debug_x" as well as ".debug_x".
 bool section_name_matches(Slice<const u8> stored, Slice<const u8> wanted) {
-    if (same(stored, wanted)) return true;
+    if (same_bytes(stored, wanted)) return true;
     if (stored.len() < 2 || stored[0] != '_' || stored[1] != '_' || wanted.len() < 1 || wanted[0] != '.') return false;
-    return same(Slice<const u8>(stored.data() + 2, stored.len() - 2), Slice<const u8>(wanted.data() + 1, wanted.len() - 1));
+    return same_bytes(Slice<const u8>(stored.data() + 2, stored.len() - 2), Slice<const u8>(wanted.data() + 1, wanted.len() - 1));
 }
 
 Option<Header> read_header(Slice<const u8> data) {
@@ -180,7 +174,7 @@ Option<Object> Object::parse(const Image& image) {
             const Slice<const u8> name = fixed_name(c.bytes(16));
             c.seek(64);
             const u32 nsects = c.u32_le();
-            const bool debugging = same(name, bytes_of("__DWARF")) || (is_object && name.len() == 0);
+            const bool debugging = same_bytes(name, bytes_of("__DWARF")) || (is_object && name.len() == 0);
             if (!debugging || u64{nsects} * SECTION_SIZE_64 > command.len() - SEGMENT_SIZE_64) continue;
             o.dwarf_ = Vec<Section>::with_capacity(nsects);
             o.has_dwarf_ = true;
@@ -280,7 +274,7 @@ Option<u64> Object::symbol_address(Slice<const u8> name) const {
             hi = mid;
         }
     }
-    if (lo == syms_.len() || !same(syms_[lo].name, name)) return None;
+    if (lo == syms_.len() || !same_bytes(syms_[lo].name, name)) return None;
     return Some(syms_[lo].address);
 }
 

@@ -16,13 +16,6 @@ bool starts_with(Slice<const u8> s, const char* prefix, usize n) {
     return true;
 }
 
-bool same(Slice<const u8> a, Slice<const u8> b) {
-    if (a.len() != b.len()) return false;
-    for (usize i = 0; i < a.len(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 // A decimal field padded with spaces; false for anything else or an empty
 // field.
 bool decimal(Slice<const u8> field, u64& out) {
@@ -78,7 +71,7 @@ Option<Slice<const u8>> archive_member(Slice<const u8> archive, Slice<const u8> 
             if (number > data.len()) return None;
             name = trim_right(Slice<const u8>(data.data(), static_cast<usize>(number)), 0);
             data = Slice<const u8>(data.data() + number, data.len() - static_cast<usize>(number));
-        } else if (same(name, Slice<const u8>(reinterpret_cast<const u8*>("//"), 2))) {
+        } else if (same_bytes(name, Slice<const u8>(reinterpret_cast<const u8*>("//"), 2))) {
             long_names = data;
             continue;
         } else if (name.len() > 1 && name[0] == '/' && decimal(Slice<const u8>(name.data() + 1, name.len() - 1), number)) {
@@ -86,7 +79,7 @@ Option<Slice<const u8>> archive_member(Slice<const u8> archive, Slice<const u8> 
         } else if (name.len() > 1 && name[name.len() - 1] == '/') {
             name = Slice<const u8>(name.data(), name.len() - 1);
         }
-        if (same(name, wanted)) return Some(data);
+        if (same_bytes(name, wanted)) return Some(data);
     }
     return None;
 }

@@ -1,5 +1,6 @@
 // The mapping of an ELF image of this host, with its debugging companion
 // when the image itself carries no debugging information.
+#include "hosted/symbolize/cursor.hpp"
 #include "hosted/symbolize/elf.hpp"
 #include "hosted/symbolize/elf_companion.hpp"
 #include "hosted/symbolize/elf_sections.hpp"
@@ -10,21 +11,8 @@ namespace quon::symbolize {
 
 namespace {
 
-bool same_bytes(Slice<const u8> a, Slice<const u8> b) {
-    if (a.len() != b.len()) return false;
-    for (usize i = 0; i < a.len(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 dwarf::Sections dwarf_sections(const elf::Object& o, Stash& stash) {
-    return dwarf::Sections{
-        elf::section_or_empty(o, ".debug_abbrev", stash),   elf::section_or_empty(o, ".debug_addr", stash),
-        elf::section_or_empty(o, ".debug_info", stash),     elf::section_or_empty(o, ".debug_line", stash),
-        elf::section_or_empty(o, ".debug_line_str", stash), elf::section_or_empty(o, ".debug_ranges", stash),
-        elf::section_or_empty(o, ".debug_rnglists", stash), elf::section_or_empty(o, ".debug_str", stash),
-        elf::section_or_empty(o, ".debug_str_offsets", stash), elf::section_or_empty(o, ".debug_aranges", stash),
-    };
+    return dwarf::sections_by_name([&](const char* name) { return elf::section_or_empty(o, str::from_c_str(name), stash); });
 }
 
 // The image, and its companion when one serves: the companion's symbol

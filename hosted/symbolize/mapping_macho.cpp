@@ -3,6 +3,7 @@
 // UUID), in the image itself, or through the image's debug map in the
 // object files (or archive members) its functions were compiled into.
 #include "hosted/fs/read_dir.hpp"
+#include "hosted/symbolize/cursor.hpp"
 #include "hosted/symbolize/macho.hpp"
 #include "hosted/symbolize/macho_archive.hpp"
 #include "hosted/symbolize/mapping.hpp"
@@ -17,20 +18,7 @@ Slice<const u8> section_or_empty(const macho::Object& o, str name) {
 }
 
 dwarf::Sections dwarf_sections(const macho::Object& o) {
-    return dwarf::Sections{
-        section_or_empty(o, ".debug_abbrev"),   section_or_empty(o, ".debug_addr"),
-        section_or_empty(o, ".debug_info"),     section_or_empty(o, ".debug_line"),
-        section_or_empty(o, ".debug_line_str"), section_or_empty(o, ".debug_ranges"),
-        section_or_empty(o, ".debug_rnglists"), section_or_empty(o, ".debug_str"),
-        section_or_empty(o, ".debug_str_offsets"), section_or_empty(o, ".debug_aranges"),
-    };
-}
-
-bool same(Slice<const u8> a, Slice<const u8> b) {
-    if (a.len() != b.len()) return false;
-    for (usize i = 0; i < a.len(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+    return dwarf::sections_by_name([&](const char* name) { return section_or_empty(o, str::from_c_str(name)); });
 }
 
 // A parsed file: the mapping, its object and the DWARF context over the
@@ -67,7 +55,7 @@ Option<Parsed> try_dsym_candidate(path::Path dir, Slice<const u8> uuid) {
         Option<macho::Image> image = macho::find_header(bytes);
         if (image.is_none() || !macho::is_native(image.value().header)) continue;
         Option<Slice<const u8>> id = macho::uuid(image.value());
-        if (id.is_none() || !same(id.value(), uuid)) continue;
+        if (id.is_none() || !same_bytes(id.value(), uuid)) continue;
         Option<Parsed> parsed = parse_image(static_cast<Mmap&&>(map.value()), bytes);
         if (parsed.is_some()) return parsed;
     }
