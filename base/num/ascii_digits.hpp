@@ -6,6 +6,38 @@
 
 namespace quon::num {
 
+// 10^0 ... 10^19.
+inline constexpr u64 POW10_U64[20] = {
+    1ull,
+    10ull,
+    100ull,
+    1000ull,
+    10000ull,
+    100000ull,
+    1000000ull,
+    10000000ull,
+    100000000ull,
+    1000000000ull,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+    1000000000000000000ull,
+    10000000000000000000ull};
+
+// Number of decimal digits of n (1 for zero), without a branch:
+// floor(log10(2) * bits) is the count or one less.
+inline u32 decimal_len(u64 n) {
+    const u64 m = n | 1;  // zero has the one digit of 1
+    const u32 bits = 64 - static_cast<u32>(__builtin_clzll(m));
+    const u32 t = (bits * 1233) >> 12;
+    return t + static_cast<u32>(m >= POW10_U64[t]);
+}
+
 // The eight ASCII digits of x < 10^8 with leading zeros, the most
 // significant in the lowest byte (the order they have in memory). All in
 // one register, without a table: the two halves of four digits go into

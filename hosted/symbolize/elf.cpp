@@ -2,6 +2,7 @@
 
 #include "base/slice/sort.hpp"
 #include "hosted/symbolize/cursor.hpp"
+#include "hosted/symbolize/nearest_symbol.hpp"
 
 namespace quon::symbolize::elf {
 
@@ -164,19 +165,7 @@ Option<Slice<const u8>> Object::section(str name) const {
 }
 
 Option<Slice<const u8>> Object::search_symtab(u64 address) const {
-    // The first symbol above the address; the one before it is the answer.
-    usize lo = 0;
-    usize hi = syms_.len();
-    while (lo < hi) {
-        const usize mid = lo + (hi - lo) / 2;
-        if (syms_[mid].address <= address) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    if (lo == 0) return None;
-    return Some(syms_[lo - 1].name);
+    return nearest_symbol_name(syms_.as_slice(), address);
 }
 
 bool read_loaded_image(Slice<const u8> header, Vec<Segment>& segments, Slice<const u8>& build_id) {

@@ -1,4 +1,5 @@
 #include "hosted/symbolize/cursor.hpp"
+#include "hosted/symbolize/nearest_symbol.hpp"
 #include "hosted/symbolize/macho.hpp"
 
 #include "base/slice/sort.hpp"
@@ -247,19 +248,7 @@ Option<Slice<const u8>> Object::section(str name) const {
 
 Option<Slice<const u8>> Object::search_symtab(u64 address) const {
     if (syms_sort_by_name_) return None;
-    // The first symbol above the address; the one before it is the answer.
-    usize lo = 0;
-    usize hi = syms_.len();
-    while (lo < hi) {
-        const usize mid = lo + (hi - lo) / 2;
-        if (syms_[mid].address <= address) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    if (lo == 0) return None;
-    return Some(syms_[lo - 1].name);
+    return nearest_symbol_name(syms_.as_slice(), address);
 }
 
 Option<u64> Object::symbol_address(Slice<const u8> name) const {

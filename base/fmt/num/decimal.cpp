@@ -70,36 +70,6 @@ inline char* write_decimal(u64 n, char* p) {
     return write_head(m, p);
 }
 
-constexpr u64 POW10[20] = {1ull,
-                           10ull,
-                           100ull,
-                           1000ull,
-                           10000ull,
-                           100000ull,
-                           1000000ull,
-                           10000000ull,
-                           100000000ull,
-                           1000000000ull,
-                           10000000000ull,
-                           100000000000ull,
-                           1000000000000ull,
-                           10000000000000ull,
-                           100000000000000ull,
-                           1000000000000000ull,
-                           10000000000000000ull,
-                           100000000000000000ull,
-                           1000000000000000000ull,
-                           10000000000000000000ull};
-
-// Number of decimal digits of n (1 for zero), without a branch:
-// floor(log10(2) * bits) is the count or one less.
-inline usize decimal_len(u64 n) {
-    const u64 m = n | 1;  // zero has the one digit of 1
-    const u32 bits = 64 - static_cast<u32>(__builtin_clzll(m));
-    const u32 t = (bits * 1233) >> 12;
-    return t + static_cast<usize>(m >= POW10[t]);
-}
-
 // The d = decimal_len(n) digits of n at out[0, d), built as blocks of
 // eight in registers and stored whole, without a loop: a block's leading
 // zeros are shifted out, or overwritten by the block before it. Stores up
@@ -137,7 +107,7 @@ Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
     // that lends room gets them in place.
     if (f.width().is_none()) [[likely]] {
         const usize sign = static_cast<usize>(!is_nonnegative || f.sign_plus());
-        const usize digits = decimal_len(n);
+        const usize digits = num::decimal_len(n);
         const usize len = sign + digits;
         // The block stores reach at least 8 bytes past the sign.
         if (char* room = f.reserve(sign + (digits > 8 ? digits : 8))) {
@@ -152,7 +122,7 @@ Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
 
 usize write_u64_text(u64 n, bool is_nonnegative, char* out) {
     const usize sign = static_cast<usize>(!is_nonnegative);
-    const usize digits = decimal_len(n);
+    const usize digits = num::decimal_len(n);
     out[0] = '-';  // overwritten by a digit when nonnegative
     write_decimal_blocks(n, digits, out + sign);
     return sign + digits;

@@ -135,32 +135,10 @@ inline Decimal shortest_in_binade(u64 c, i32 q, bool inclusive) {
     return {(vb + 2) >> 2, k};
 }
 
-constexpr u64 POW10_U64[20] = {1ull,
-                               10ull,
-                               100ull,
-                               1000ull,
-                               10000ull,
-                               100000ull,
-                               1000000ull,
-                               10000000ull,
-                               100000000ull,
-                               1000000000ull,
-                               10000000000ull,
-                               100000000000ull,
-                               1000000000000ull,
-                               10000000000000ull,
-                               100000000000000ull,
-                               1000000000000000ull,
-                               10000000000000000ull,
-                               100000000000000000ull,
-                               1000000000000000000ull,
-                               10000000000000000000ull};
+using num::POW10_U64;
 
 // Number of decimal digits of x > 0.
-inline u32 digit_count(u64 x) {
-    const u32 t = (static_cast<u32>(64 - __builtin_clzll(x)) * 1233) >> 12;
-    return t + static_cast<u32>(x >= POW10_U64[t]);
-}
+inline u32 digit_count(u64 x) { return num::decimal_len(x); }
 
 // The two ASCII digits of 0 ... 99, tens first.
 constexpr char PAIRS[201] =
