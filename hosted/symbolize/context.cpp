@@ -3,6 +3,7 @@
 #include "base/slice/sort.hpp"
 #include "hosted/symbolize/cursor.hpp"
 #include "hosted/symbolize/dwarf_constants.hpp"
+#include "hosted/symbolize/dwarf_length.hpp"
 
 namespace quon::symbolize::dwarf {
 
@@ -62,15 +63,9 @@ void Context::index() {
     Cursor c(sections_.debug_aranges);
     while (c.remaining() >= 4) {
         const usize set_start = c.position();
-        u64 length = c.u32_le();
+        u64 length = 0;
         bool offset64 = false;
-        if (length == 0xffffffff) {
-            length = c.u64_le();
-            offset64 = true;
-        } else if (length >= 0xfffffff0) {
-            break;
-        }
-        if (c.failed() || length > c.remaining()) break;
+        if (!read_initial_length(c, length, offset64)) break;
         const usize header_bytes = c.position() - set_start;
         Cursor set(c.bytes(static_cast<usize>(length)));
         const u16 version = set.u16_le();

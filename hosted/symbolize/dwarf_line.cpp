@@ -3,6 +3,7 @@
 #include "base/slice/sort.hpp"
 #include "hosted/symbolize/cursor.hpp"
 #include "hosted/symbolize/dwarf_constants.hpp"
+#include "hosted/symbolize/dwarf_length.hpp"
 
 namespace quon::symbolize::dwarf {
 
@@ -83,15 +84,8 @@ bool unit_at(Slice<const u8> section, u64 offset, Slice<const u8>& unit, bool& o
     if (offset >= section.len()) return false;
     Cursor c(section);
     c.seek(static_cast<usize>(offset));
-    u64 length = c.u32_le();
-    offset64 = false;
-    if (length == 0xffffffff) {
-        length = c.u64_le();
-        offset64 = true;
-    } else if (length >= 0xfffffff0) {
-        return false;
-    }
-    if (c.failed() || length > c.remaining()) return false;
+    u64 length = 0;
+    if (!read_initial_length(c, length, offset64)) return false;
     unit = c.bytes(static_cast<usize>(length));
     return true;
 }

@@ -3,6 +3,7 @@
 #include "base/slice/sort.hpp"
 #include "hosted/symbolize/cursor.hpp"
 #include "hosted/symbolize/dwarf_constants.hpp"
+#include "hosted/symbolize/dwarf_length.hpp"
 
 namespace quon::symbolize::dwarf {
 
@@ -102,15 +103,9 @@ bool read_unit_header(Slice<const u8> info, u64 offset, UnitHeader& out) {
     if (offset >= info.len()) return false;
     Cursor c(info);
     c.seek(static_cast<usize>(offset));
-    u64 length = c.u32_le();
+    u64 length = 0;
     bool offset64 = false;
-    if (length == 0xffffffff) {
-        length = c.u64_le();
-        offset64 = true;
-    } else if (length >= 0xfffffff0) {
-        return false;
-    }
-    if (c.failed() || length > c.remaining()) return false;
+    if (!read_initial_length(c, length, offset64)) return false;
     out = UnitHeader{};
     out.offset = offset;
     out.end = c.position() + length;
