@@ -268,18 +268,9 @@ Option<u64> Object::symbol_address(Slice<const u8> name) const {
 }
 
 const DebugMapEntry* Object::search_debug_map(u64 address) const {
-    usize lo = 0;
-    usize hi = map_.len();
-    while (lo < hi) {
-        const usize mid = lo + (hi - lo) / 2;
-        if (map_[mid].address <= address) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    if (lo == 0) return nullptr;
-    const DebugMapEntry& e = map_[lo - 1];
+    const usize n = count_at_or_below(map_.as_slice(), address);
+    if (n == 0) return nullptr;
+    const DebugMapEntry& e = map_[n - 1];
     return address < e.end ? &e : nullptr;
 }
 

@@ -10,23 +10,30 @@
 
 namespace quon::symbolize {
 
-// `Sym` has `name` (bytes) and `address`. An exact match wins; no symbol
-// at or below `address` gives none.
-template <class Sym>
-[[nodiscard]] Option<Slice<const u8>> nearest_symbol_name(Slice<const Sym> syms, u64 address) {
-    // The first symbol above the address; the one before it is the answer.
+// How many of `entries` (sorted by `address`) lie at or below `address`:
+// the one before that index is the nearest at or below it.
+template <class Entry>
+[[nodiscard]] usize count_at_or_below(Slice<const Entry> entries, u64 address) {
     usize lo = 0;
-    usize hi = syms.len();
+    usize hi = entries.len();
     while (lo < hi) {
         const usize mid = lo + (hi - lo) / 2;
-        if (syms[mid].address <= address) {
+        if (entries[mid].address <= address) {
             lo = mid + 1;
         } else {
             hi = mid;
         }
     }
-    if (lo == 0) return None;
-    return Some(syms[lo - 1].name);
+    return lo;
+}
+
+// `Sym` has `name` (bytes) and `address`. An exact match wins; no symbol
+// at or below `address` gives none.
+template <class Sym>
+[[nodiscard]] Option<Slice<const u8>> nearest_symbol_name(Slice<const Sym> syms, u64 address) {
+    const usize n = count_at_or_below(syms, address);
+    if (n == 0) return None;
+    return Some(syms[n - 1].name);
 }
 
 }  // namespace quon::symbolize

@@ -1016,6 +1016,19 @@ void extreme(std::vector<u8>& file, usize at, std::mt19937_64& rng) {
     std::memcpy(file.data() + at, &v, 4);
 }
 
+// A copy of `pristine` with one region damaged: every third round an
+// extreme word, otherwise flipped bytes.
+std::vector<u8> damaged_copy(const std::vector<u8>& pristine, const Regions& r, std::mt19937_64& rng, int round) {
+    std::vector<u8> bad = pristine;
+    const auto& range = r.ranges[rng() % r.ranges.size()];
+    if (round % 3 == 0) {
+        extreme(bad, range.first + (rng() % (range.second / 4 + 1)) * 4, rng);
+    } else {
+        damage(bad, range, rng, round);
+    }
+    return bad;
+}
+
 TEST(SymbolizeMacho, DamagedImagesNeverCrash) {
     REQUIRE_FIXTURES();
     Scratch s("scratch_image");
@@ -1106,13 +1119,7 @@ TEST(SymbolizeMacho, DamagedObjectFilesArchivesAndBundlesNeverCrash) {
             (void)s.lookups(t.image, *t.header);
         }
         for (int round = 0; round < rounds; ++round) {
-            std::vector<u8> bad = pristine;
-            const auto& range = r.ranges[rng() % r.ranges.size()];
-            if (round % 3 == 0) {
-                extreme(bad, range.first + (rng() % (range.second / 4 + 1)) * 4, rng);
-            } else {
-                damage(bad, range, rng, round);
-            }
+            std::vector<u8> bad = damaged_copy(pristine, r, rng, round);
             write_file(t.file, bad, round % 17 == 0 ? rng() % bad.size() : bad.size());
             (void)s.lookups(t.image, *t.header);
         }
@@ -1133,13 +1140,7 @@ TEST(SymbolizeMacho, DamagedDebuggingSectionsInMemory) {
         const Regions r = regions_of(pristine);
         ASSERT_GE(r.ranges.size(), 5u) << name;
         for (int round = 0; round < rounds; ++round) {
-            std::vector<u8> bad = pristine;
-            const auto& range = r.ranges[rng() % r.ranges.size()];
-            if (round % 3 == 0) {
-                extreme(bad, range.first + (rng() % (range.second / 4 + 1)) * 4, rng);
-            } else {
-                damage(bad, range, rng, round);
-            }
+            std::vector<u8> bad = damaged_copy(pristine, r, rng, round);
             const usize len = round % 11 == 0 ? rng() % bad.size() : bad.size();
             // An exact-size copy: the sanitizers catch a read past it.
             std::vector<u8> exact(bad.begin(), bad.begin() + static_cast<std::ptrdiff_t>(len));
