@@ -96,6 +96,23 @@ void Capture::resolve() {
     }
 }
 
+// Inlined into both capturing functions, so that the walk spends no
+// unwinding step on a frame of its own; the capturing function's frame is
+// the one `actual_start` keys on.
+[[gnu::always_inline]] inline Backtrace Backtrace::create(usize entry) {
+    Collector collector(entry);
+    // Most stacks fit without growing.
+    collector.frames.reserve(CAPTURE_CAPACITY);
+    {
+        const sys_common::backtrace::LockGuard guard = sys_common::backtrace::lock();
+        trace_unsynchronized(collector);
+    }
+    if (collector.frames.len() == 0) return Backtrace(BacktraceStatus::Unsupported);
+    const usize start = collector.actual_start.is_some() ? collector.actual_start.value() : 0;
+    return Backtrace(BacktraceStatus::Captured, Box<sync::Mutex<Capture>>::make(Capture{
+                                                    start, static_cast<Vec<BacktraceFrame>&&>(collector.frames), false}));
+}
+
 Backtrace Backtrace::capture() {
     usize enabled = ENABLED.load(std::memory_order_relaxed);
     if (enabled == 0) {
@@ -109,20 +126,6 @@ Backtrace Backtrace::capture() {
 }
 
 Backtrace Backtrace::force_capture() { return create(reinterpret_cast<usize>(&Backtrace::force_capture)); }
-
-Backtrace Backtrace::create(usize entry) {
-    Collector collector(entry);
-    // Most stacks fit without growing.
-    collector.frames.reserve(CAPTURE_CAPACITY);
-    {
-        const sys_common::backtrace::LockGuard guard = sys_common::backtrace::lock();
-        trace_unsynchronized(collector);
-    }
-    if (collector.frames.len() == 0) return Backtrace(BacktraceStatus::Unsupported);
-    const usize start = collector.actual_start.is_some() ? collector.actual_start.value() : 0;
-    return Backtrace(BacktraceStatus::Captured, Box<sync::Mutex<Capture>>::make(Capture{
-                                                    start, static_cast<Vec<BacktraceFrame>&&>(collector.frames), false}));
-}
 
 }  // namespace quon::backtrace
 

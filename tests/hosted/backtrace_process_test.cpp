@@ -98,7 +98,7 @@ TEST(BacktraceProcess, CaptureFollowsTheLibrarySetting) {
     }
 }
 
-// The capturing frames are hidden in the short form (Display and Debug) and
+// The capturing frame is hidden in the short form (Display and Debug) and
 // shown by the alternate form.
 TEST(BacktraceProcess, ForcedCaptureAndItsForms) {
     const std::string out = run("force", {"QUON_LIB_BACKTRACE=0"});
@@ -107,8 +107,11 @@ TEST(BacktraceProcess, ForcedCaptureAndItsForms) {
                              "   1: main\n"))
         << out;
     EXPECT_TRUE(matches(out, "alternate:\n   0: {5}0x[0-9a-f]{12} - ")) << out;
-    EXPECT_TRUE(matches(out, "\n *[0-9]+: {5}0x[0-9a-f]{12} - quon::backtrace::Backtrace::create")) << out;
-    EXPECT_TRUE(matches(out, " - quon::backtrace::Backtrace::force_capture\\(\\)\n")) << out;
+    // `create` is inlined into the capturing function: one frame, two names.
+    EXPECT_TRUE(matches(out, "\n *[0-9]+: {5}0x[0-9a-f]{12} - quon::backtrace::Backtrace::create\\(unsigned long\\)\n"
+                             " {31}at [^\n]*/backtrace\\.cpp:[0-9]+:[0-9]+\n"
+                             " {27}quon::backtrace::Backtrace::force_capture\\(\\)\n"))
+        << out;
     EXPECT_TRUE(matches(out, "\n *[0-9]+: {16}0x0 - <unknown>\n\nend\n")) << out;
     EXPECT_TRUE(matches(out, "debug: Backtrace \\[\\{ fn: \"\\(anonymous namespace\\)::probe_captures\\(bool\\)\", "
                              "file: \"/[^\"]*/backtrace_probe\\.cpp\", line: [0-9]+ \\}, \\{ fn: \"main\", "))
