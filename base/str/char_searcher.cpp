@@ -2,18 +2,11 @@
 
 #include "base/fmt/builders.hpp"
 #include "base/fmt/num.hpp"
-#include "base/fmt/write.hpp"
 #include "base/chars/escape.hpp"
 #include "base/slice/memchr.hpp"
 #include "base/str/escape.hpp"
 
 namespace quon::text {
-
-CharSearcher::CharSearcher(str h, char32_t c) : haystack(h), finger(0), finger_back(h.len()), needle(c) {
-    char buf[4];
-    utf8_size = fmt::encode_utf8(c, buf);
-    for (usize i = 0; i < 4; ++i) utf8_encoded[i] = i < utf8_size ? static_cast<u8>(buf[i]) : 0;
-}
 
 SearchStep CharSearcher::next() {
     if (finger >= finger_back) return SearchStep::done();

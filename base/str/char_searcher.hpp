@@ -7,6 +7,7 @@
 // sets and predicates walk the characters one by one.
 #pragma once
 
+#include "base/chars/utf8.hpp"
 #include "base/core/types.hpp"
 #include "base/fmt/argument.hpp"
 #include "base/fmt/builders.hpp"
@@ -24,7 +25,11 @@ namespace quon::text {
 
 class CharSearcher {
 public:
-    CharSearcher(str haystack, char32_t needle);
+    // Inline, so that a caller's searcher can live in registers: the
+    // encoding, and with it the one-byte path, is then known at the call.
+    CharSearcher(str h, char32_t c) : haystack(h), finger(0), finger_back(h.len()), needle(c), utf8_encoded{0, 0, 0, 0} {
+        utf8_size = chars::encode_utf8_raw(c, utf8_encoded);
+    }
 
     // Inline, so that a search is one call, to the byte search.
     Option<Match> next_match();
@@ -42,13 +47,21 @@ public:
 
 namespace detail {
 
-// Whether the `k` bytes before `end` equal the first `k` bytes of `encoded`
-// (k = 0 to 3, the bytes of a character before its last one).
-inline bool lead_bytes_match(const u8* end, const u8* encoded, usize k) {
+// Whether the `k` bytes before `end` equal the first `k` bytes of `encoded`,
+// the needle's UTF-8 form packed low byte first (k = 0 to 3, the bytes of a
+// character before its last one).
+inline bool lead_bytes_match(const u8* end, u32 encoded, usize k) {
     const u8* start = end - k;
     for (usize i = 0; i < k; ++i)
-        if (start[i] != encoded[i]) return false;
+        if (start[i] != static_cast<u8>(encoded >> (8 * i))) return false;
     return true;
+}
+
+// The four bytes of `utf8_encoded` as one word, read at fixed offsets: a
+// searcher whose array is never indexed by a variable nor has its address
+// taken can be kept in registers by the caller's loop.
+inline u32 packed_encoding(const u8 (&e)[4]) {
+    return u32{e[0]} | u32{e[1]} << 8 | u32{e[2]} << 16 | u32{e[3]} << 24;
 }
 
 }  // namespace detail
@@ -61,7 +74,8 @@ inline bool lead_bytes_match(const u8* end, const u8* encoded, usize k) {
 inline Option<Match> CharSearcher::next_match() {
     const u8* const bytes = haystack.bytes();
     const usize size = utf8_size;
-    const u8 last = utf8_encoded[size - 1];
+    const u32 encoded = detail::packed_encoding(utf8_encoded);
+    const u8 last = static_cast<u8>(encoded >> (8 * (size - 1)));
     const usize back = finger_back;
     usize at = finger;
     while (at < back) {
@@ -77,7 +91,7 @@ inline Option<Match> CharSearcher::next_match() {
         }
         // The byte found may sit inside a longer character; the match needs
         // the whole encoding just before it.
-        if (at >= size && detail::lead_bytes_match(bytes + at - 1, utf8_encoded, size - 1)) {
+        if (at >= size && detail::lead_bytes_match(bytes + at - 1, encoded, size - 1)) {
             finger = at;
             return Some(Match{at - size, at});
         }
@@ -89,7 +103,8 @@ inline Option<Match> CharSearcher::next_match() {
 inline Option<Match> CharSearcher::next_match_back() {
     const u8* const bytes = haystack.bytes();
     const usize size = utf8_size;
-    const u8 last = utf8_encoded[size - 1];
+    const u32 encoded = detail::packed_encoding(utf8_encoded);
+    const u8 last = static_cast<u8>(encoded >> (8 * (size - 1)));
     const usize front = finger;
     usize back = finger_back;
     while (front < back) {
@@ -99,7 +114,7 @@ inline Option<Match> CharSearcher::next_match_back() {
             return None;
         }
         const usize index = front + k;  // position of the last byte
-        if (index + 1 >= front + size && detail::lead_bytes_match(bytes + index, utf8_encoded, size - 1)) {
+        if (index + 1 >= front + size && detail::lead_bytes_match(bytes + index, encoded, size - 1)) {
             const usize start = index + 1 - size;
             finger_back = start;
             return Some(Match{start, index + 1});
