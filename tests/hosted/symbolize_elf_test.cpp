@@ -36,14 +36,21 @@ std::map<u64, std::set<std::string>> nm_symbols(const std::string& file, bool dy
     FILE* p = ::popen(cmd.c_str(), "r");
     if (p == nullptr) return out;
     char line[4096];
+    u64 first_code = ~u64{0};
     while (std::fgets(line, sizeof line, p) != nullptr) {
         unsigned long long address = 0;
         char type = 0;
         char name[4000];
-        if (std::sscanf(line, "%llx %c %3999s", &address, &type, name) == 3 && std::string("TtWwi").find(type) != std::string::npos)
-            out[address].insert(std::string(name).substr(0, std::string(name).find('@')));  // no version
+        if (std::sscanf(line, "%llx %c %3999s", &address, &type, name) != 3) continue;
+        if (std::string("TtWwi").find(type) == std::string::npos) continue;
+        if ((type == 'T' || type == 't') && address < first_code) first_code = address;
+        out[address].insert(std::string(name).substr(0, std::string(name).find('@')));  // no version
     }
     ::pclose(p);
+    // A weak thread-local symbol is listed as "W" too, but its value is an
+    // offset into the thread's block, not an address: nothing below the
+    // first text symbol counts.
+    while (!out.empty() && out.begin()->first < first_code) out.erase(out.begin());
     return out;
 }
 
