@@ -9,7 +9,7 @@ namespace quon::symbolize::dwarf {
 
 namespace {
 
-// Origin and specification chains are this short in real programs; a
+// Chains of origins and completed declarations are this short in real programs; a
 // longer one is a loop.
 constexpr int MAX_NAME_CHAIN = 16;
 // Inlined calls nested deeper than this are cut at this depth.
@@ -307,7 +307,7 @@ usize Context::frames_in_unit(usize index, u64 address, FrameSink& sink) {
 }
 
 // DW_AT_linkage_name, else DW_AT_name, of the entry at `die` or of the
-// entry its abstract origin or specification names, possibly in another
+// entry its abstract origin or completed declaration names, possibly in another
 // unit.
 Option<Slice<const u8>> Context::name_of(usize index, u64 die, bool& linkage) {
     for (int step = 0; step < MAX_NAME_CHAIN; ++step) {
@@ -322,7 +322,7 @@ Option<Slice<const u8>> Context::name_of(usize index, u64 die, bool& linkage) {
             if (text.len() != 0) return Some(text);
         }
         const DieAttrs::Slot next = d.has(DieAttrs::AbstractOrigin) ? DieAttrs::AbstractOrigin
-                                    : d.has(DieAttrs::Specification) ? DieAttrs::Specification
+                                    : d.has(DieAttrs::CompletedDeclaration) ? DieAttrs::CompletedDeclaration
                                                                       : DieAttrs::SLOT_COUNT;
         if (next == DieAttrs::SLOT_COUNT) return None;
         u64 target = 0;

@@ -11,13 +11,13 @@ namespace {
 // Bounds on one table, far above what compilers emit; they keep a damaged
 // count from turning into a long loop or a large allocation.
 constexpr usize MAX_ABBREVS = 1 << 20;
-constexpr usize MAX_SPECS_PER_ABBREV = 1 << 10;
+constexpr usize MAX_ATTRS_PER_ABBREV = 1 << 10;
 
 }  // namespace
 
 bool AbbrevTable::parse(Slice<const u8> section, u64 offset) {
     abbrevs_.clear();
-    specs_.clear();
+    attrs_.clear();
     if (offset > section.len()) return false;
     Cursor c(section);
     c.seek(static_cast<usize>(offset));
@@ -28,18 +28,18 @@ bool AbbrevTable::parse(Slice<const u8> section, u64 offset) {
         if (abbrevs_.len() >= MAX_ABBREVS) return false;
         const u64 tag = c.uleb();
         const bool has_children = c.u8_() != 0;
-        const usize first = specs_.len();
+        const usize first = attrs_.len();
         for (;;) {
             const u64 name = c.uleb();
             const u64 form = c.uleb();
             if (c.failed()) return false;
             if (name == 0 && form == 0) break;
             const i64 implicit = form == DW_FORM_implicit_const ? c.sleb() : 0;
-            if (specs_.len() - first >= MAX_SPECS_PER_ABBREV) return false;
-            specs_.push(AttrSpec{name, form, implicit});
+            if (attrs_.len() - first >= MAX_ATTRS_PER_ABBREV) return false;
+            attrs_.push(AttrForm{name, form, implicit});
         }
         if (c.failed()) return false;
-        abbrevs_.push(Abbrev{code, tag, has_children, static_cast<u32>(first), static_cast<u32>(specs_.len() - first)});
+        abbrevs_.push(Abbrev{code, tag, has_children, static_cast<u32>(first), static_cast<u32>(attrs_.len() - first)});
     }
     bool sorted = true;
     for (usize i = 1; i < abbrevs_.len() && sorted; ++i) sorted = abbrevs_[i - 1].code < abbrevs_[i].code;

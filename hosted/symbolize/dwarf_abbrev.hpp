@@ -1,5 +1,5 @@
 // One abbreviation table of .debug_abbrev: for each code, the tag, whether
-// entries have children, and the attribute specifications.
+// entries have children, and its attributes with their forms.
 #pragma once
 
 #include "base/core/types.hpp"
@@ -10,7 +10,7 @@
 
 namespace quon::symbolize::dwarf {
 
-struct AttrSpec {
+struct AttrForm {
     u64 name;
     u64 form;
     i64 implicit;  // DW_FORM_implicit_const's value, else 0
@@ -20,8 +20,8 @@ struct Abbrev {
     u64 code;
     u64 tag;
     bool has_children;
-    u32 first_spec;  // into the table's specifications
-    u32 spec_count;
+    u32 first_attr;  // into the table's attribute list
+    u32 attr_count;
 };
 
 class AbbrevTable {
@@ -32,13 +32,13 @@ public:
 
     // The abbreviation for `code`, null when the table has none.
     [[nodiscard]] const Abbrev* find(u64 code) const;
-    [[nodiscard]] Slice<const AttrSpec> specs(const Abbrev& a) const {
-        return Slice<const AttrSpec>(specs_.data() + a.first_spec, a.spec_count);
+    [[nodiscard]] Slice<const AttrForm> attrs(const Abbrev& a) const {
+        return Slice<const AttrForm>(attrs_.data() + a.first_attr, a.attr_count);
     }
 
 private:
     Vec<Abbrev> abbrevs_;  // sorted by code
-    Vec<AttrSpec> specs_;
+    Vec<AttrForm> attrs_;
     bool dense_ = true;    // abbrevs_[i].code == i + 1 for every entry
 };
 

@@ -15,10 +15,11 @@ inline constexpr u64 DW_TAG_class_type = 0x02, DW_TAG_entry_point = 0x03, DW_TAG
                      DW_TAG_catch_block = 0x25, DW_TAG_subprogram = 0x2e, DW_TAG_try_block = 0x32,
                      DW_TAG_namespace = 0x39, DW_TAG_partial_unit = 0x3c, DW_TAG_skeleton_unit = 0x4a;
 
-// Attributes.
+// Attributes. 0x47 refers a definition to the declaration it completes
+// (an out-of-line member function to its declaration in the class).
 inline constexpr u64 DW_AT_sibling = 0x01, DW_AT_name = 0x03, DW_AT_stmt_list = 0x10, DW_AT_low_pc = 0x11,
                      DW_AT_high_pc = 0x12, DW_AT_comp_dir = 0x1b, DW_AT_abstract_origin = 0x31,
-                     DW_AT_specification = 0x47, DW_AT_ranges = 0x55, DW_AT_call_column = 0x57,
+                     DW_AT_completed_declaration = 0x47, DW_AT_ranges = 0x55, DW_AT_call_column = 0x57,
                      DW_AT_call_file = 0x58, DW_AT_call_line = 0x59, DW_AT_linkage_name = 0x6e,
                      DW_AT_str_offsets_base = 0x72, DW_AT_addr_base = 0x73, DW_AT_rnglists_base = 0x74,
                      DW_AT_MIPS_linkage_name = 0x2007, DW_AT_GNU_addr_base = 0x2133;

@@ -31,8 +31,8 @@ u8 slot_of(u64 attribute) {
             return DieAttrs::Ranges;
         case DW_AT_abstract_origin:
             return DieAttrs::AbstractOrigin;
-        case DW_AT_specification:
-            return DieAttrs::Specification;
+        case DW_AT_completed_declaration:
+            return DieAttrs::CompletedDeclaration;
         case DW_AT_call_file:
             return DieAttrs::CallFile;
         case DW_AT_call_line:
@@ -195,10 +195,10 @@ bool Unit::read_die(Cursor& c, const Abbrev& a, DieAttrs& out) const {
     out.has_children = a.has_children;
     out.present = 0;
     AttrValue ignored;
-    for (const AttrSpec& spec : abbrevs_.specs(a)) {
-        const u8 slot = slot_of(spec.name);
+    for (const AttrForm& attr : abbrevs_.attrs(a)) {
+        const u8 slot = slot_of(attr.name);
         AttrValue& into = slot < DieAttrs::SLOT_COUNT ? out.values[slot] : ignored;
-        if (!read_attr_value(c, spec.form, spec.implicit, header_.enc, into)) return false;
+        if (!read_attr_value(c, attr.form, attr.implicit, header_.enc, into)) return false;
         if (slot < DieAttrs::SLOT_COUNT) out.present |= u32{1} << slot;
     }
     return !c.failed();

@@ -35,7 +35,7 @@ struct UnitHeader {
 // The attributes of one entry that lookups use.
 struct DieAttrs {
     enum Slot : u8 {
-        Name, LinkageName, LowPc, HighPc, Ranges, AbstractOrigin, Specification, CallFile, CallLine, CallColumn,
+        Name, LinkageName, LowPc, HighPc, Ranges, AbstractOrigin, CompletedDeclaration, CallFile, CallLine, CallColumn,
         Sibling, StmtList, CompDir, StrOffsetsBase, AddrBase, RnglistsBase, SLOT_COUNT
     };
     u64 tag = 0;

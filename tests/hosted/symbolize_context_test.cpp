@@ -472,7 +472,7 @@ struct Crafted {
         str.cstr("_ZN7crafted8functionEv");
         // 1: unit with code; 2: declaration; 3: definition by reference;
         // 4: inlined call; 5: unit without code; 6: origin loop; 7: a
-        // specification naming itself.
+        // completed declaration naming itself.
         abbrev.uleb(1).uleb(0x11).u8_(1).uleb(0x11).uleb(0x01).uleb(0x12).uleb(0x06).uleb(0).uleb(0);
         abbrev.uleb(2).uleb(0x2e).u8_(0).uleb(0x6e).uleb(0x0e).uleb(0x03).uleb(0x08).uleb(0).uleb(0);
         abbrev.uleb(3).uleb(0x2e).u8_(1).uleb(0x11).uleb(0x01).uleb(0x12).uleb(0x06).uleb(0x47).uleb(0x10).uleb(0).uleb(0);
@@ -503,8 +503,8 @@ struct Crafted {
         const usize looping = info.v.size() - b;
         info.patch32(origin_field, looping);
         info.uleb(6).u32_(looping);
-        const usize self_spec = info.v.size() - b;
-        info.uleb(7).u64_(0x1100).u32_(0x80).u32_(self_spec);
+        const usize self_declaration = info.v.size() - b;
+        info.uleb(7).u64_(0x1100).u32_(0x80).u32_(self_declaration);
         info.u8_(0);
         b_end = info.v.size();
         info.patch64(b + 4, info.v.size() - b - 12);
@@ -544,7 +544,7 @@ TEST(SymbolizeContext, HandWrittenUnits) {
     f = frames_at(c, 0x1050);
     ASSERT_EQ(f.size(), 1u) << describe(f);
     EXPECT_EQ(f[0].name, linkage);
-    // A specification naming itself ends without a name.
+    // A completed declaration naming itself ends without a name.
     f = frames_at(c, 0x1120);
     ASSERT_EQ(f.size(), 1u) << describe(f);
     EXPECT_EQ(f[0].name, "??");
