@@ -72,10 +72,10 @@ LockGuard lock();
 // calling its closure would otherwise vanish from the stack.
 [[gnu::always_inline]] inline void keep_frame() { asm volatile("" ::: "memory"); }
 
-// The marker frame below which a short backtrace hides everything: the
-// panic handler and `begin_panic` run their work through it.
+// Calls `f` as a real call inside the calling frame: the body both
+// markers share, inlined into each so that each stays a frame of its own.
 template <class F>
-[[gnu::noinline]] std::invoke_result_t<F&&> __quon_end_short_backtrace(F&& f) {
+[[gnu::always_inline]] inline std::invoke_result_t<F&&> call_keeping_frame(F&& f) {
     using R = std::invoke_result_t<F&&>;
     if constexpr (std::is_void_v<R>) {
         static_cast<F&&>(f)();
@@ -87,20 +87,19 @@ template <class F>
     }
 }
 
+// The marker frame below which a short backtrace hides everything: the
+// panic handler and `begin_panic` run their work through it.
+template <class F>
+[[gnu::noinline]] std::invoke_result_t<F&&> __quon_end_short_backtrace(F&& f) {
+    return call_keeping_frame(static_cast<F&&>(f));
+}
+
 // The marker frame above which a short backtrace cuts everything off: the
 // wrappers that run a spawned thread's function (and a program's entry
 // function) call it through this. Compiled into the code that uses it.
 template <class F>
 [[gnu::noinline]] std::invoke_result_t<F&&> __quon_begin_short_backtrace(F&& f) {
-    using R = std::invoke_result_t<F&&>;
-    if constexpr (std::is_void_v<R>) {
-        static_cast<F&&>(f)();
-        keep_frame();
-    } else {
-        R result = static_cast<F&&>(f)();
-        keep_frame();
-        return static_cast<R&&>(result);
-    }
+    return call_keeping_frame(static_cast<F&&>(f));
 }
 
 }  // namespace quon::sys_common::backtrace

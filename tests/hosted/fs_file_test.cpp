@@ -16,6 +16,7 @@
 
 #include "hosted/fs/fs.hpp"
 #include "hosted/sys/unix/fault_control.hpp"
+#include "support/fault_records.hpp"
 #include "support/string_sink.hpp"
 #include "support/temp_dir.hpp"
 
@@ -24,27 +25,14 @@ namespace {
 
 namespace fault = sys::unix::fault;
 using fault::Call;
+using test::details_of;
+using test::record_count;
 using io::ErrorKind;
 using test::render;
 
 Slice<const u8> bytes(const std::string& s) { return Slice<const u8>(reinterpret_cast<const u8*>(s.data()), s.size()); }
 std::string text(const Vec<u8>& v) { return std::string(reinterpret_cast<const char*>(v.data()), v.len()); }
 path::Path path_of(const std::string& s) { return path::Path::from_bytes(bytes(s)); }
-
-std::vector<u64> recorded(Call call) {
-    usize n = 0;
-    const fault::Record* r = fault::records(n);
-    std::vector<u64> out;
-    for (usize i = 0; i < n; ++i)
-        if (r[i].call == call) out.push_back(r[i].detail);
-    return out;
-}
-
-usize all_records() {
-    usize n = 0;
-    (void)fault::records(n);
-    return n;
-}
 
 class FsFile : public ::testing::Test {
 protected:
@@ -97,11 +85,11 @@ TEST_F(FsFile, EveryOptionCombinationOpensWithTheModelsFlagsOrFailsWithNoCall) {
         if (!expected.valid) {
             ASSERT_TRUE(f.is_err());
             EXPECT_EQ(f.error().raw_os_error(), Option<i32>(Some(EINVAL)));
-            EXPECT_EQ(all_records(), 0u);
+            EXPECT_EQ(record_count(), 0u);
             continue;
         }
         ++valid;
-        const std::vector<u64> opens = recorded(Call::Open);
+        const std::vector<u64> opens = details_of(Call::Open);
         ASSERT_EQ(opens.size(), 1u);
         EXPECT_EQ(static_cast<int>(opens[0]), expected.flags);
         // The file exists, so only an exclusive creation fails.
@@ -120,7 +108,7 @@ TEST_F(FsFile, CustomFlagsCannotChangeTheAccessModeButOtherwiseReachOpen) {
         fault::record();
         io::Result<File> f = OpenOptions().read(true).custom_flags(O_WRONLY).open(path_of(p));
         ASSERT_TRUE(f.is_ok());
-        EXPECT_EQ(static_cast<int>(recorded(Call::Open).at(0)), O_CLOEXEC | O_RDONLY);
+        EXPECT_EQ(static_cast<int>(details_of(Call::Open).at(0)), O_CLOEXEC | O_RDONLY);
         EXPECT_EQ(::fcntl(f.value().as_raw_fd(), F_GETFL) & O_ACCMODE, O_RDONLY);
         io::Result<usize> w = f.value().write(bytes("z"));
         ASSERT_TRUE(w.is_err());
@@ -192,7 +180,7 @@ TEST_F(FsFile, APathHoldingANulByteFailsBeforeAnyCall) {
     ASSERT_TRUE(f.is_err());
     EXPECT_EQ(f.error().kind(), ErrorKind::InvalidInput);
     EXPECT_EQ(render<"{}">(f.error()), "data provided contains a nul byte");
-    EXPECT_EQ(all_records(), 0u);
+    EXPECT_EQ(record_count(), 0u);
     EXPECT_NE(::access((dir / "a").c_str(), F_OK), 0);
 }
 
@@ -207,7 +195,7 @@ TEST_F(FsFile, TransfersAndSeeksThroughTheOwnerAndASharedReference) {
     EXPECT_EQ(shared.seek(io::SeekFrom::Start(6)).value(), 6u);
     EXPECT_EQ(file.seek(io::SeekFrom::Current(-1)).value(), 5u);
     EXPECT_EQ(shared.seek(io::SeekFrom::End(-5)).value(), 6u);
-    EXPECT_EQ(recorded(Call::Lseek), (std::vector<u64>{SEEK_SET, SEEK_CUR, SEEK_END}));
+    EXPECT_EQ(details_of(Call::Lseek), (std::vector<u64>{SEEK_SET, SEEK_CUR, SEEK_END}));
     u8 buf[5];
     ASSERT_TRUE(shared.read_exact(Slice<u8>(buf)).is_ok());
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), "world");

@@ -20,6 +20,7 @@
 
 #include "hosted/fs/fs.hpp"
 #include "hosted/sys/unix/fault_control.hpp"
+#include "support/fault_records.hpp"
 #include "support/string_sink.hpp"
 #include "support/temp_dir.hpp"
 
@@ -28,6 +29,8 @@ namespace {
 
 namespace fault = sys::unix::fault;
 using fault::Call;
+using test::amounts_of;
+using test::record_count;
 using io::ErrorKind;
 using test::render;
 
@@ -35,21 +38,6 @@ Slice<const u8> bytes(const std::string& s) { return Slice<const u8>(reinterpret
 path::Path path_of(const std::string& s) { return path::Path::from_bytes(bytes(s)); }
 std::string text(Slice<const u8> s) { return std::string(reinterpret_cast<const char*>(s.data()), s.len()); }
 std::string text(const path::PathBuf& p) { return text(p.as_os_str().as_bytes()); }
-
-std::vector<usize> amounts(Call call) {
-    usize n = 0;
-    const fault::Record* r = fault::records(n);
-    std::vector<usize> out;
-    for (usize i = 0; i < n; ++i)
-        if (r[i].call == call) out.push_back(r[i].amount);
-    return out;
-}
-
-usize all_records() {
-    usize n = 0;
-    (void)fault::records(n);
-    return n;
-}
 
 std::optional<int> os_error(const io::Error& e) {
     const Option<i32> code = e.raw_os_error();
@@ -113,7 +101,7 @@ TEST_F(FsOps, CreateDirAllBuildsWhatIsMissing) {
     // The empty path is done before any call.
     fault::record();
     EXPECT_TRUE(create_dir_all(path_of("")).is_ok());
-    EXPECT_EQ(all_records(), 0u);
+    EXPECT_EQ(record_count(), 0u);
 
     // A file in the way is the failure of the call, not hidden.
     make("file");
@@ -260,7 +248,7 @@ TEST_F(FsOps, SymbolicLinksKeepTheirTextAndReadLinkGrowsItsBuffer) {
         ASSERT_TRUE(got.is_ok());
         EXPECT_EQ(text(got.value()), target);
         EXPECT_EQ(got.value().capacity(), c.length);
-        EXPECT_EQ(amounts(Call::Readlink), c.reads);
+        EXPECT_EQ(amounts_of(Call::Readlink), c.reads);
     }
     make("plain");
     io::Result<path::PathBuf> not_link = read_link(path_of(dir / "plain"));
@@ -382,7 +370,7 @@ TEST_F(FsOps, APathHoldingANulByteReachesNoCall) {
         fault::Scope scope;
         fault::record();
         EXPECT_TRUE(c.fails());
-        EXPECT_EQ(all_records(), 0u);
+        EXPECT_EQ(record_count(), 0u);
     }
     io::Result<Metadata> m = metadata(nul);
     EXPECT_EQ(render<"{:?}">(m.error()), "Custom { kind: InvalidInput, error: \"data provided contains a nul byte\" }");

@@ -21,6 +21,7 @@
 #include "hosted/collections/hash/keys.hpp"
 #include "hosted/collections/hash/random_state.hpp"
 #include "hosted/sys/unix/fault_control.hpp"
+#include "support/fault_records.hpp"
 #include "hosted/sys/unix/rand.hpp"
 #include "support/probe.hpp"
 
@@ -32,16 +33,7 @@ using collections::hash::Keys;
 using collections::hash::KEYS;
 using collections::hash::RandomState;
 using fault::Call;
-
-// The amounts of the recorded calls of `call`, oldest first.
-std::vector<usize> amounts_of(Call call) {
-    usize n = 0;
-    const fault::Record* all = fault::records(n);
-    std::vector<usize> out;
-    for (usize i = 0; i < n; ++i)
-        if (all[i].call == call) out.push_back(all[i].amount);
-    return out;
-}
+using test::amounts_of;
 
 // A regular expression matching `text` literally.
 std::string literal(const std::string& text) {
